@@ -1,0 +1,1 @@
+#include "ui/menu_boom.hpp"

@@ -1,0 +1,1 @@
+#include "update/installer.hpp"

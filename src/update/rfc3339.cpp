@@ -1,0 +1,1 @@
+#include "update/rfc3339.hpp"

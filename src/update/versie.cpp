@@ -1,0 +1,1 @@
+#include "update/versie.hpp"

@@ -1,0 +1,1 @@
+#include "update/zip_installer.hpp"

@@ -1,0 +1,1 @@
+#include "window/download_bestemming.hpp"
