@@ -1,1 +1,103 @@
 #include "ui/menu_boom.hpp"
+
+#include <algorithm>
+
+namespace crewdesk {
+
+namespace {
+
+Menupunt item(std::string_view id, std::string_view tekst, std::string_view sneltoets = {}) {
+  return {.soort = Menusoort::item, .id = std::string(id), .tekst = std::string(tekst),
+          .sneltoets = std::string(sneltoets), .kinderen = {}};
+}
+
+Menupunt soort(Menusoort s) { return {.soort = s, .id = {}, .tekst = {}, .sneltoets = {}, .kinderen = {}}; }
+
+Menupunt submenu(std::string_view tekst, std::vector<Menupunt> kinderen) {
+  return {.soort = Menusoort::submenu, .id = {}, .tekst = std::string(tekst), .sneltoets = {},
+          .kinderen = std::move(kinderen)};
+}
+
+std::string hoofdletters(std::string_view tekst) {
+  std::string uit(tekst);
+  std::transform(uit.begin(), uit.end(), uit.begin(), [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  return uit;
+}
+
+}  // namespace
+
+std::vector<Menupunt> menubalk_boom(const Teksten& t, std::optional<std::string_view> update_tekst) {
+  std::vector<Menupunt> balk{
+      submenu(t.menu_bestand, {item(menu_id::afdrukken, t.menu_afdrukken, "CmdOrCtrl+P"),
+                               item(menu_id::afsluiten, t.menu_afsluiten, "CmdOrCtrl+Q")}),
+      submenu(t.menu_bewerken, {soort(Menusoort::ongedaan_maken), soort(Menusoort::opnieuw_doen),
+                                soort(Menusoort::scheidingslijn), soort(Menusoort::knippen),
+                                soort(Menusoort::kopieren), soort(Menusoort::plakken),
+                                soort(Menusoort::alles_selecteren)}),
+      submenu(t.menu_beeld, {item(menu_id::vernieuwen, t.menu_vernieuwen, "CmdOrCtrl+R"),
+                             soort(Menusoort::scheidingslijn),
+                             item(menu_id::inzoomen, t.menu_inzoomen, "CmdOrCtrl+Plus"),
+                             item(menu_id::uitzoomen, t.menu_uitzoomen, "CmdOrCtrl+-"),
+                             item(menu_id::werkelijke_grootte, t.menu_werkelijke_grootte, "CmdOrCtrl+0"),
+                             soort(Menusoort::scheidingslijn),
+                             item(menu_id::volledig_scherm, t.menu_volledig_scherm, "F11")}),
+      submenu(t.menu_help, {item(menu_id::controleren, t.menu_controleren), soort(Menusoort::scheidingslijn),
+                            item(menu_id::over, t.menu_over)}),
+  };
+  if (update_tekst) balk.push_back(item(menu_id::bijwerken, *update_tekst));
+  return balk;
+}
+
+std::vector<Menupunt> systeemvak_boom(const Teksten& t) {
+  return {item(menu_id::openen, t.menu_openen), item(menu_id::afsluiten_systeemvak, t.menu_afsluiten)};
+}
+
+Menupunt systeemvak_updatepunt(std::string_view update_tekst) {
+  return item(menu_id::bijwerken_systeemvak, update_tekst);
+}
+
+std::optional<Sneltoets> lees_sneltoets(std::string_view tekst) {
+  Sneltoets uit;
+  while (true) {
+    // "-" is itself a key, so split at '+' only: "CmdOrCtrl+-" is Ctrl with minus.
+    const std::size_t plus = tekst.find('+');
+    if (plus == std::string_view::npos || plus == 0) break;
+    const std::string deel = hoofdletters(tekst.substr(0, plus));
+    if (deel == "CMDORCTRL" || deel == "COMMANDORCONTROL" || deel == "CTRL" || deel == "CONTROL") {
+      uit.ctrl = true;
+    } else if (deel == "SHIFT") {
+      uit.shift = true;
+    } else if (deel == "ALT" || deel == "OPTION") {
+      uit.alt = true;
+    } else {
+      return std::nullopt;
+    }
+    tekst.remove_prefix(plus + 1);
+  }
+  if (tekst.empty() || tekst.find('+') != std::string_view::npos) return std::nullopt;
+  if (tekst.size() == 1) {
+    const char c = tekst[0];
+    const bool letter_of_cijfer = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!letter_of_cijfer && std::string_view("-=,./;'[]\\`").find(c) == std::string_view::npos) return std::nullopt;
+    uit.toets = hoofdletters(tekst);
+    return uit;
+  }
+  const std::string naam = hoofdletters(tekst);
+  if (naam == "PLUS") {
+    uit.toets = "Plus";
+    return uit;
+  }
+  if (naam.size() >= 2 && naam.size() <= 3 && naam[0] == 'F') {
+    const std::string nummer = naam.substr(1);
+    if (std::all_of(nummer.begin(), nummer.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+        nummer[0] != '0' && std::stoi(nummer) <= 24) {
+      uit.toets = naam;
+      return uit;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace crewdesk
