@@ -179,6 +179,9 @@ std::optional<Vensterstand> lees_vensterstand(std::string_view json_text) {
   // The parser would skip a byte-order mark; a JSON text has none, and a file
   // we wrote never starts with one.
   if (json_text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  // The parser also takes a NUL byte for the end of the text and would ignore
+  // whatever follows it. JSON has no place for a raw NUL, not even in a string.
+  if (json_text.find('\0') != std::string_view::npos) return std::nullopt;
   try {
     StrikteLezer lezer;
     const char* begin = json_text.data();
