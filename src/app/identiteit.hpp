@@ -8,7 +8,7 @@
 namespace crewdesk {
 
 inline constexpr std::string_view productnaam = "Pelmora Crewdesk";
-inline constexpr std::string_view versie = build::version;
+inline constexpr std::string_view programmaversie = build::version;
 inline constexpr std::string_view pakketnaam = "pelmora-crewdesk";
 inline constexpr std::string_view pakketbeschrijving = "Pelmora Crewdesk \u2014 desktop client";
 inline constexpr std::string_view pakketauteurs = "Pelmora Software";

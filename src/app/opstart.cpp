@@ -1,0 +1,80 @@
+#include "app/opstart.hpp"
+
+#include <cstdio>
+
+#include "app/identiteit.hpp"
+#include "app/opdrachten.hpp"
+#include "common/url.hpp"
+#include "ui/taal.hpp"
+#include "window/hoofdvenster.hpp"
+#include "window/venstergebeurtenis.hpp"
+
+namespace crewdesk {
+
+namespace {
+
+void meld_fatale_fout(const std::string& melding) {
+  std::fprintf(stderr, "error while running %.*s: %s\n", static_cast<int>(productnaam.size()), productnaam.data(),
+               melding.c_str());
+}
+
+}  // namespace
+
+void toon_venster(Applicatie& app) {
+  auto& p = app.platform;
+  for (const std::string_view label : {label_hoofdvenster, label_start}) {
+    const std::string l(label);
+    if (!p.bestaat(l)) continue;
+    p.toon(l);
+    p.herstel_minimalisatie(l);
+    p.focus(l);
+    return;
+  }
+}
+
+void programma_afsluiten(Applicatie& app) { app.platform.afsluiten(0); }
+
+std::optional<std::string> setup_stap(Applicatie& app) {
+  // The start address is a build constant that was checked when the
+  // configuration was made; this is the last guard before it is loaded.
+  const auto start = parse_url(app.configuratie.start_adres);
+  if (!start || start->scheme != "https") return std::string("vaste start-URL");
+  if (auto fout = maak_hoofdvenster(app)) return fout;
+  return std::nullopt;
+}
+
+int opstarten(platform::Platform& platform) {
+  // The language is fixed first, before anything can show a text.
+  const Teksten& t = teksten();
+
+  auto gemaakt = maak_configuratie();
+  if (const auto* fout = std::get_if<Configuratiefout>(&gemaakt)) {
+    meld_fatale_fout(fout->melding);
+    return 1;
+  }
+  const Configuratie configuratie = std::move(std::get<Configuratie>(gemaakt));
+  Applicatie app{platform, configuratie, t};
+
+  platform::Registraties registraties{
+      .tweede_start = [&app] { toon_venster(app); },
+      .opdracht = [&app](platform::Opdrachtverzoek verzoek) { voer_opdracht_uit(app, std::move(verzoek)); },
+      .setup =
+          [&app]() -> std::optional<std::string> {
+        auto fout = setup_stap(app);
+        if (fout) meld_fatale_fout("setup failed: " + *fout);
+        return fout;
+      },
+      .venstergebeurtenis = [&app](const std::string& label,
+                                   platform::Venstergebeurtenis& g) { venstergebeurtenis(app, label, g); },
+  };
+
+  const auto gebouwd = platform.bouw(configuratie, std::move(registraties));
+  if (std::holds_alternative<platform::Doorgestuurd>(gebouwd)) return 0;
+  if (const auto* fout = std::get_if<platform::Bouwfout>(&gebouwd)) {
+    meld_fatale_fout(fout->melding);
+    return 1;
+  }
+  return platform.draai();
+}
+
+}  // namespace crewdesk

@@ -1,0 +1,28 @@
+// Start-up and the run loop.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/applicatie.hpp"
+#include "platform/platform.hpp"
+
+namespace crewdesk {
+
+// The program's entry: fixes the language, checks the configuration, builds
+// the application (a second instance forwards its start and ends with 0),
+// runs the loop. The exit code.
+int opstarten(platform::Platform& platform);
+
+// The setup step, once the loop is ready and the start window exists: the
+// main window (hidden, loading the web application). An error is fatal.
+std::optional<std::string> setup_stap(Applicatie& app);
+
+// Brings the main window (else the start window) to the front: show,
+// un-minimise, focus. Failures are dropped.
+void toon_venster(Applicatie& app);
+
+// Ends the program with exit code 0; nothing vetoes it.
+void programma_afsluiten(Applicatie& app);
+
+}  // namespace crewdesk

@@ -1,0 +1,188 @@
+// The platform the client runs on: the web-view shell and the desktop
+// facilities, as one small interface. The program above this layer never
+// sees a toolkit type; a backend (GTK + WebKitGTK on Linux) implements it,
+// and the tests use an in-memory double.
+//
+// Threads: every call may be made from any thread. A backend carries window,
+// web-view and menu work out on its event-loop thread; a call that hands back
+// an answer waits for that thread, and runs inline when already on it.
+// Handlers registered here are always called on the event-loop thread.
+//
+// Failures: a call that fails says so in its result (bool, std::optional);
+// no exception crosses this interface.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/configuratie.hpp"
+#include "window/geometrie.hpp"
+
+namespace crewdesk::platform {
+
+// ---- Web views ----------------------------------------------------------------
+
+struct Vensteropties;
+
+// A page asks for a new window (window.open, a link with target _blank).
+struct PopupVerzoek {
+  std::string url;
+  std::optional<LogischePositie> positie;
+  std::optional<LogischeGrootte> grootte;
+};
+
+struct PopupStandaard {};  // let the web view take its own course
+struct PopupWeigeren {};   // the pop-up does not open
+struct PopupVenster;       // build this window and deliver the pop-up into it
+using PopupAntwoord = std::variant<PopupStandaard, PopupWeigeren, PopupVenster>;
+
+struct DownloadGevraagd {
+  std::string url;
+  std::string voorgestelde_bestemming;  // the web view's proposal; may be empty
+};
+
+struct DownloadKlaar {
+  std::string url;
+  std::optional<std::string> pad;  // where the file was saved, if the web view says
+  bool gelukt = false;
+};
+
+struct Webviewhandlers {
+  // A top-level navigation of the view (main frame; server redirects included).
+  // Answer true to let it proceed. Empty: every navigation proceeds.
+  std::function<bool(const std::string& url)> navigatie;
+  // Empty: pop-ups take the web view's default course.
+  std::function<PopupAntwoord(const PopupVerzoek&)> nieuw_venster;
+  // Before anything is written: the destination to use, or nothing to keep the proposal.
+  std::function<std::optional<std::string>(const DownloadGevraagd&)> download_gevraagd;
+  std::function<void(const DownloadKlaar&)> download_klaar;
+  // The document title of the view changed (label of its window, new title).
+  std::function<void(const std::string& label, const std::string& titel)> titel;
+};
+
+struct Vensteropties {
+  std::string label;
+  std::string url;  // a page of the local asset origin, or a web address
+  std::string titel;
+  LogischeGrootte binnengrootte;
+  std::optional<LogischeGrootte> min_binnengrootte;
+  std::optional<LogischePositie> positie;  // none: centred or the platform's placement
+  bool gecentreerd = false;
+  bool vergrootbaar = true;
+  bool maximaliseerbaar = true;
+  bool minimaliseerbaar = true;
+  bool sluitbaar = true;
+  bool zichtbaar = true;
+  bool gefocust = true;
+  bool decoraties = true;
+  Rgba achtergrond = achtergrondkleur;
+  bool zoom_sneltoetsen = false;
+  // Run at the start of every top-level document of the view, before its own scripts.
+  std::vector<std::string> initialisatiescripts;
+  Webviewhandlers handlers;
+};
+
+struct PopupVenster {
+  Vensteropties opties;
+};
+
+// ---- Window events -----------------------------------------------------------
+
+enum class Gebeurtenis { verplaatst, vergroot, sluitverzoek };
+
+struct Venstergebeurtenis {
+  Gebeurtenis soort;
+  // Close requests only: set by the handler to keep the window.
+  bool sluiten_annuleren = false;
+};
+
+// ---- Page commands -------------------------------------------------------------
+
+// A call from a page of the local asset origin. Pages of any other origin have
+// no bridge at all and never produce one.
+struct Opdrachtverzoek {
+  std::string naam;
+  std::string args_json;
+  std::string venster;  // label of the window whose page asked
+  // Settle the page's promise, once, from any thread: with a JSON text, or
+  // with an error text.
+  std::function<void(std::string json)> oplossen;
+  std::function<void(std::string fout)> verwerpen;
+};
+
+// ---- The application ----------------------------------------------------------
+
+struct Registraties {
+  std::function<void()> tweede_start;  // another start of the program was forwarded here
+  std::function<void(Opdrachtverzoek)> opdracht;
+  // Runs once, when the loop is ready and the configured windows exist.
+  // An error text makes the start fatal.
+  std::function<std::optional<std::string>()> setup;
+  std::function<void(const std::string& label, Venstergebeurtenis&)> venstergebeurtenis;
+};
+
+struct Gebouwd {};
+struct Doorgestuurd {};  // another instance runs: the start was forwarded to it
+struct Bouwfout {
+  std::string melding;
+};
+using Bouwuitkomst = std::variant<Gebouwd, Doorgestuurd, Bouwfout>;
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Builds the application: sets up the facilities and makes the single-instance
+  // check, keyed on the configuration's application identifier.
+  virtual Bouwuitkomst bouw(const Configuratie& configuratie, Registraties registraties) = 0;
+  // Runs the event loop until the program ends; the exit code.
+  virtual int draai() = 0;
+  // Ends the program with this exit code. Never vetoed.
+  virtual void afsluiten(int code) = 0;
+
+  // Work for the event-loop thread, in order; never runs inline.
+  virtual void post(std::function<void()> werk) = 0;
+  // Work for the pool of worker threads.
+  virtual void taak(std::function<void()> werk) = 0;
+
+  // Windows, looked up by label.
+  virtual bool maak_venster(const Vensteropties& opties) = 0;
+  virtual bool bestaat(const std::string& label) = 0;
+  virtual bool toon(const std::string& label) = 0;
+  virtual bool verberg(const std::string& label) = 0;
+  virtual bool focus(const std::string& label) = 0;
+  virtual bool herstel_minimalisatie(const std::string& label) = 0;
+  virtual bool sluit(const std::string& label) = 0;
+  virtual bool maximaliseer(const std::string& label) = 0;
+  virtual bool zet_volledig_scherm(const std::string& label, bool aan) = 0;
+  virtual bool zet_titel(const std::string& label, const std::string& titel) = 0;
+  virtual bool voer_script_uit(const std::string& label, const std::string& script) = 0;
+  virtual bool zet_zoom(const std::string& label, double factor) = 0;
+  virtual bool zet_binnengrootte(const std::string& label, LogischeGrootte grootte) = 0;
+  virtual bool zet_buitenpositie(const std::string& label, LogischePositie positie) = 0;
+
+  virtual std::optional<bool> is_zichtbaar(const std::string& label) = 0;
+  virtual std::optional<bool> is_gemaximaliseerd(const std::string& label) = 0;
+  virtual std::optional<bool> is_volledig_scherm(const std::string& label) = 0;
+  virtual std::optional<FysiekePositie> buitenpositie(const std::string& label) = 0;
+  virtual std::optional<FysiekeGrootte> binnengrootte(const std::string& label) = 0;
+  virtual std::optional<double> schaalfactor(const std::string& label) = 0;
+  virtual std::optional<std::vector<Monitor>> monitoren() = 0;
+
+  // Desktop facilities.
+  virtual bool toon_melding(const std::string& titel, const std::string& tekst) = 0;
+  // The desktop's default handler for a URL or a file.
+  virtual bool open_extern(const std::string& url_of_pad) = 0;
+  // Whether the desktop treats the file's content type as something it runs;
+  // nothing when it cannot tell.
+  virtual std::optional<bool> is_uitvoerbaar_type(const std::filesystem::path& bestand) = 0;
+  virtual std::optional<std::filesystem::path> configuratiemap() = 0;
+  virtual std::optional<std::filesystem::path> downloadmap() = 0;
+};
+
+}  // namespace crewdesk::platform

@@ -1,0 +1,83 @@
+#include "window/hoofdvenster.hpp"
+
+#include "app/identiteit.hpp"
+#include "crewdesk/build_settings.hpp"
+#include "window/downloads.hpp"
+#include "window/navigatie.hpp"
+#include "window/venstertitel.hpp"
+
+namespace crewdesk {
+
+namespace {
+
+platform::Webviewhandlers documenthandlers(Applicatie& app) {
+  platform::Webviewhandlers h;
+  h.download_gevraagd = [&app](const platform::DownloadGevraagd& g) { return download_gevraagd(app, g); };
+  h.download_klaar = [&app](const platform::DownloadKlaar& k) { download_klaar(app, k); };
+  h.titel = [&app](const std::string& label, const std::string& titel) { titel_afhandelen(app, label, titel); };
+  return h;
+}
+
+}  // namespace
+
+void open_extern(Applicatie& app, const std::string& url_of_pad) {
+  // A saved download is handed over by its absolute path; anything else is a
+  // web address and must be one the desktop may open for us.
+  if (!url_of_pad.starts_with('/') && !mag_extern_openen(url_of_pad)) return;
+  app.platform.open_extern(url_of_pad);
+}
+
+bool navigatie_afhandelen(Applicatie& app, const std::string& url) {
+  const NavigatieUitkomst uitkomst = navigatie_toegestaan(url, app.configuratie.host_naam, app.sso_actief.load());
+  app.sso_actief.store(uitkomst.sso_actief);
+  if (uitkomst.extern_openen) open_extern(app, *uitkomst.extern_openen);
+  return uitkomst.toestaan;
+}
+
+platform::PopupAntwoord popup_afhandelen(Applicatie& app, const platform::PopupVerzoek& verzoek) {
+  const PopupBesluit besluit =
+      nieuw_venster_verzoek(verzoek.url, VensterKenmerken{.positie = verzoek.positie, .grootte = verzoek.grootte},
+                            app.configuratie.host_naam, app.teksten.document_naam);
+  if (const auto* extern_openen = std::get_if<ExternOpenen>(&besluit)) {
+    open_extern(app, extern_openen->url);
+    return platform::PopupWeigeren{};
+  }
+  if (const auto* navigeren = std::get_if<HoofdvensterNavigeren>(&besluit)) {
+    app.platform.voer_script_uit(std::string(label_hoofdvenster), navigeren->script);
+    return platform::PopupWeigeren{};
+  }
+  if (const auto* maken = std::get_if<DocumentvensterMaken>(&besluit)) {
+    platform::Vensteropties opties;
+    opties.label = app.documentteller.volgend_label();
+    opties.url = maken->url;
+    opties.titel = maken->titel;
+    opties.binnengrootte = maken->grootte;
+    opties.min_binnengrootte = maken->min_grootte;
+    opties.positie = maken->positie;
+    opties.handlers = documenthandlers(app);
+    return platform::PopupVenster{std::move(opties)};
+  }
+  return platform::PopupWeigeren{};
+}
+
+void titel_afhandelen(Applicatie& app, const std::string& label, const std::string& documenttitel) {
+  app.platform.zet_titel(label, venstertitel(documenttitel));
+}
+
+std::optional<std::string> maak_hoofdvenster(Applicatie& app) {
+  platform::Vensteropties opties;
+  opties.label = std::string(label_hoofdvenster);
+  opties.url = app.configuratie.start_adres;
+  opties.titel = std::string(productnaam);
+  opties.binnengrootte = {1400, 900};
+  opties.min_binnengrootte = LogischeGrootte{1024, 640};
+  opties.zichtbaar = false;
+  opties.initialisatiescripts = {marker_script(app.configuratie.versie, build::target_os)};
+  opties.handlers = documenthandlers(app);
+  opties.handlers.navigatie = [&app](const std::string& url) { return navigatie_afhandelen(app, url); };
+  opties.handlers.nieuw_venster = [&app](const platform::PopupVerzoek& v) { return popup_afhandelen(app, v); };
+  if (!app.platform.maak_venster(opties)) return std::string("the main window could not be built");
+  return std::nullopt;
+}
+
+}  // namespace crewdesk

@@ -1,0 +1,25 @@
+// The main window and the handlers at its edges.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/applicatie.hpp"
+#include "platform/platform.hpp"
+
+namespace crewdesk {
+
+// Builds the main window, hidden, on the start address, with the desktop
+// marker script and its handlers. An error text when the shell refuses.
+std::optional<std::string> maak_hoofdvenster(Applicatie& app);
+
+// The handlers, for the main window (all four) and document windows (title and downloads).
+bool navigatie_afhandelen(Applicatie& app, const std::string& url);
+platform::PopupAntwoord popup_afhandelen(Applicatie& app, const platform::PopupVerzoek& verzoek);
+void titel_afhandelen(Applicatie& app, const std::string& label, const std::string& documenttitel);
+
+// Hands a web address (mailto, tel, http, https only) or a saved file to the
+// desktop's default handler. Failures are dropped.
+void open_extern(Applicatie& app, const std::string& url_of_pad);
+
+}  // namespace crewdesk

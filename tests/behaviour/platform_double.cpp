@@ -1,0 +1,315 @@
+#include "platform_double.hpp"
+
+#include <cmath>
+
+namespace crewdesk::test_double {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+void PlatformDouble::laat_falen(const std::string& operatie) {
+  Lock lock(mutex_);
+  falen_.insert(operatie);
+}
+
+std::vector<std::string> PlatformDouble::log() const {
+  Lock lock(mutex_);
+  return log_;
+}
+
+std::vector<PlatformDouble::Melding> PlatformDouble::meldingen() const {
+  Lock lock(mutex_);
+  return meldingen_;
+}
+
+std::vector<std::string> PlatformDouble::extern_geopend() const {
+  Lock lock(mutex_);
+  return extern_;
+}
+
+std::optional<int> PlatformDouble::exit_code() const {
+  Lock lock(mutex_);
+  return exit_code_;
+}
+
+bool PlatformDouble::heeft(const std::string& label) const {
+  Lock lock(mutex_);
+  return vensters_.contains(label);
+}
+
+PlatformDouble::Venster PlatformDouble::venster(const std::string& label) const {
+  Lock lock(mutex_);
+  return vensters_.at(label);
+}
+
+void PlatformDouble::wijzig(const std::string& label, const std::function<void(Venster&)>& wijziging) {
+  Lock lock(mutex_);
+  wijziging(vensters_.at(label));
+}
+
+std::size_t PlatformDouble::open_taken() const {
+  Lock lock(mutex_);
+  return taken_.size();
+}
+
+void PlatformDouble::voer_taken_uit() {
+  std::vector<std::function<void()>> taken;
+  {
+    Lock lock(mutex_);
+    taken.swap(taken_);
+  }
+  for (auto& t : taken) t();
+}
+
+bool PlatformDouble::stuur_gebeurtenis(const std::string& label, platform::Gebeurtenis soort) {
+  platform::Venstergebeurtenis g{soort, false};
+  registraties_.venstergebeurtenis(label, g);
+  if (soort == platform::Gebeurtenis::sluitverzoek && !g.sluiten_annuleren) {
+    Lock lock(mutex_);
+    vensters_.erase(label);
+    return true;
+  }
+  return false;
+}
+
+bool PlatformDouble::registreer(const std::string& operatie, const std::string& label, bool venster_nodig) {
+  log_.push_back(label.empty() ? operatie : operatie + ":" + label);
+  if (falen_.contains(operatie) || falen_.contains(operatie + ":" + label)) return false;
+  return !venster_nodig || vensters_.contains(label);
+}
+
+PlatformDouble::Venster* PlatformDouble::zoek(const std::string& label) {
+  const auto it = vensters_.find(label);
+  return it == vensters_.end() ? nullptr : &it->second;
+}
+
+platform::Bouwuitkomst PlatformDouble::bouw(const Configuratie& configuratie, platform::Registraties registraties) {
+  Lock lock(mutex_);
+  log_.push_back("bouw");
+  configuratie_ = &configuratie;
+  registraties_ = std::move(registraties);
+  if (is_tweede_instantie) return platform::Doorgestuurd{};
+  if (bouwfout) return platform::Bouwfout{*bouwfout};
+  return platform::Gebouwd{};
+}
+
+int PlatformDouble::draai() {
+  {
+    Lock lock(mutex_);
+    log_.push_back("draai");
+  }
+  // The loop is ready: the configured windows first, then the setup step.
+  for (const auto& v : configuratie_->vensters) {
+    platform::Vensteropties opties;
+    opties.label = v.label;
+    opties.url = lokaal_adres(v.inhoud);
+    opties.titel = v.titel;
+    opties.binnengrootte = {v.breedte, v.hoogte};
+    opties.gecentreerd = v.gecentreerd;
+    opties.zichtbaar = v.zichtbaar;
+    maak_venster(opties);
+  }
+  if (registraties_.setup()) return 1;
+  if (tijdens_lus) tijdens_lus();
+  Lock lock(mutex_);
+  return exit_code_.value_or(0);
+}
+
+void PlatformDouble::afsluiten(int code) {
+  Lock lock(mutex_);
+  log_.push_back("afsluiten:" + std::to_string(code));
+  if (!exit_code_) exit_code_ = code;
+}
+
+void PlatformDouble::post(std::function<void()> werk) { werk(); }
+
+void PlatformDouble::taak(std::function<void()> werk) {
+  {
+    Lock lock(mutex_);
+    log_.push_back("taak");
+    if (taken_verzamelen) {
+      taken_.push_back(std::move(werk));
+      return;
+    }
+  }
+  werk();
+}
+
+bool PlatformDouble::maak_venster(const platform::Vensteropties& opties) {
+  Lock lock(mutex_);
+  if (!registreer("maak_venster", opties.label, false) || vensters_.contains(opties.label)) return false;
+  Venster v;
+  v.opties = opties;
+  v.zichtbaar = opties.zichtbaar;
+  v.titel = opties.titel;
+  v.grootte = {static_cast<std::uint32_t>(opties.binnengrootte.breedte),
+               static_cast<std::uint32_t>(opties.binnengrootte.hoogte)};
+  vensters_.emplace(opties.label, std::move(v));
+  return true;
+}
+
+bool PlatformDouble::bestaat(const std::string& label) {
+  Lock lock(mutex_);
+  return vensters_.contains(label);
+}
+
+bool PlatformDouble::toon(const std::string& label) {
+  Lock lock(mutex_);
+  if (!registreer("toon", label)) return false;
+  zoek(label)->zichtbaar = true;
+  return true;
+}
+
+bool PlatformDouble::verberg(const std::string& label) {
+  Lock lock(mutex_);
+  if (!registreer("verberg", label)) return false;
+  zoek(label)->zichtbaar = false;
+  return true;
+}
+
+bool PlatformDouble::focus(const std::string& label) {
+  Lock lock(mutex_);
+  return registreer("focus", label);
+}
+
+bool PlatformDouble::herstel_minimalisatie(const std::string& label) {
+  Lock lock(mutex_);
+  if (!registreer("herstel_minimalisatie", label)) return false;
+  zoek(label)->geminimaliseerd = false;
+  return true;
+}
+
+bool PlatformDouble::sluit(const std::string& label) {
+  Lock lock(mutex_);
+  if (!registreer("sluit", label)) return false;
+  vensters_.erase(label);
+  return true;
+}
+
+bool PlatformDouble::maximaliseer(const std::string& label) {
+  Lock lock(mutex_);
+  if (!registreer("maximaliseer", label)) return false;
+  zoek(label)->gemaximaliseerd = true;
+  return true;
+}
+
+bool PlatformDouble::zet_volledig_scherm(const std::string& label, bool aan) {
+  Lock lock(mutex_);
+  if (!registreer(aan ? "volledig_scherm_aan" : "volledig_scherm_uit", label)) return false;
+  zoek(label)->volledig_scherm = aan;
+  return true;
+}
+
+bool PlatformDouble::zet_titel(const std::string& label, const std::string& titel) {
+  Lock lock(mutex_);
+  if (!registreer("zet_titel", label)) return false;
+  zoek(label)->titel = titel;
+  return true;
+}
+
+bool PlatformDouble::voer_script_uit(const std::string& label, const std::string& script) {
+  Lock lock(mutex_);
+  if (!registreer("voer_script_uit", label)) return false;
+  zoek(label)->scripts.push_back(script);
+  return true;
+}
+
+bool PlatformDouble::zet_zoom(const std::string& label, double factor) {
+  Lock lock(mutex_);
+  if (!registreer("zet_zoom", label)) return false;
+  zoek(label)->zoom = factor;
+  return true;
+}
+
+bool PlatformDouble::zet_binnengrootte(const std::string& label, LogischeGrootte grootte) {
+  Lock lock(mutex_);
+  if (!registreer("zet_binnengrootte", label)) return false;
+  Venster* v = zoek(label);
+  v->grootte = {static_cast<std::uint32_t>(std::lround(grootte.breedte * v->schaal)),
+                static_cast<std::uint32_t>(std::lround(grootte.hoogte * v->schaal))};
+  return true;
+}
+
+bool PlatformDouble::zet_buitenpositie(const std::string& label, LogischePositie positie) {
+  Lock lock(mutex_);
+  if (!registreer("zet_buitenpositie", label)) return false;
+  Venster* v = zoek(label);
+  v->positie = {static_cast<std::int32_t>(std::lround(positie.x * v->schaal)),
+                static_cast<std::int32_t>(std::lround(positie.y * v->schaal))};
+  return true;
+}
+
+std::optional<bool> PlatformDouble::is_zichtbaar(const std::string& label) {
+  Lock lock(mutex_);
+  if (!registreer("is_zichtbaar", label)) return std::nullopt;
+  return zoek(label)->zichtbaar;
+}
+
+std::optional<bool> PlatformDouble::is_gemaximaliseerd(const std::string& label) {
+  Lock lock(mutex_);
+  if (!registreer("is_gemaximaliseerd", label)) return std::nullopt;
+  return zoek(label)->gemaximaliseerd;
+}
+
+std::optional<bool> PlatformDouble::is_volledig_scherm(const std::string& label) {
+  Lock lock(mutex_);
+  if (!registreer("is_volledig_scherm", label)) return std::nullopt;
+  return zoek(label)->volledig_scherm;
+}
+
+std::optional<FysiekePositie> PlatformDouble::buitenpositie(const std::string& label) {
+  Lock lock(mutex_);
+  if (!registreer("buitenpositie", label)) return std::nullopt;
+  return zoek(label)->positie;
+}
+
+std::optional<FysiekeGrootte> PlatformDouble::binnengrootte(const std::string& label) {
+  Lock lock(mutex_);
+  if (!registreer("binnengrootte", label)) return std::nullopt;
+  return zoek(label)->grootte;
+}
+
+std::optional<double> PlatformDouble::schaalfactor(const std::string& label) {
+  Lock lock(mutex_);
+  if (!registreer("schaalfactor", label)) return std::nullopt;
+  return zoek(label)->schaal;
+}
+
+std::optional<std::vector<Monitor>> PlatformDouble::monitoren() {
+  Lock lock(mutex_);
+  if (!registreer("monitoren", "", false)) return std::nullopt;
+  return monitorlijst;
+}
+
+bool PlatformDouble::toon_melding(const std::string& titel, const std::string& tekst) {
+  Lock lock(mutex_);
+  if (!registreer("toon_melding", "", false)) return false;
+  meldingen_.push_back({titel, tekst});
+  return true;
+}
+
+bool PlatformDouble::open_extern(const std::string& url_of_pad) {
+  Lock lock(mutex_);
+  if (!registreer("open_extern", "", false)) return false;
+  extern_.push_back(url_of_pad);
+  return true;
+}
+
+std::optional<bool> PlatformDouble::is_uitvoerbaar_type(const std::filesystem::path& bestand) {
+  Lock lock(mutex_);
+  if (!registreer("is_uitvoerbaar_type", "", false)) return std::nullopt;
+  return uitvoerbare_types.contains(bestand.filename().string());
+}
+
+std::optional<std::filesystem::path> PlatformDouble::configuratiemap() {
+  Lock lock(mutex_);
+  if (!registreer("configuratiemap", "", false)) return std::nullopt;
+  return configmap;
+}
+
+std::optional<std::filesystem::path> PlatformDouble::downloadmap() {
+  Lock lock(mutex_);
+  if (!registreer("downloadmap", "", false)) return std::nullopt;
+  return downloads;
+}
+
+}  // namespace crewdesk::test_double

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/opstart.hpp"
+#include "crewdesk/build_settings.hpp"
+#include "platform_double.hpp"
+
+using namespace crewdesk;
+using crewdesk::test_double::PlatformDouble;
+
+namespace {
+
+std::vector<std::string> zonder_vragen(const std::vector<std::string>& log) {
+  // Only the calls that change something, in order.
+  std::vector<std::string> uit;
+  for (const auto& regel : log) {
+    if (regel.starts_with("is_") || regel.starts_with("configuratiemap")) continue;
+    uit.push_back(regel);
+  }
+  return uit;
+}
+
+}  // namespace
+
+TEST(Opstart, StartWindowFirstThenTheHiddenMainWindow) {
+  PlatformDouble p;
+  EXPECT_EQ(opstarten(p), 0);
+  EXPECT_EQ(zonder_vragen(p.log()),
+            (std::vector<std::string>{"bouw", "draai", "maak_venster:start", "maak_venster:main"}));
+
+  const auto start = p.venster("start");
+  EXPECT_TRUE(start.zichtbaar);
+  EXPECT_EQ(start.opties.url, "crewdesk://localhost/index.html");
+
+  const auto hoofd = p.venster("main");
+  EXPECT_FALSE(hoofd.zichtbaar);
+  EXPECT_EQ(hoofd.opties.url, "https://" + std::string(build::host) + "/?source=" + std::string(build::marker));
+  EXPECT_EQ(hoofd.opties.titel, "Pelmora Crewdesk");
+  EXPECT_EQ(hoofd.opties.binnengrootte, (LogischeGrootte{1400, 900}));
+  EXPECT_EQ(hoofd.opties.min_binnengrootte, (LogischeGrootte{1024, 640}));
+  EXPECT_FALSE(hoofd.opties.positie);
+  EXPECT_EQ(hoofd.opties.initialisatiescripts,
+            (std::vector<std::string>{"window.__PELMORA_DESKTOP__ = { version: '1.4.1', platform: '" +
+                                      std::string(build::target_os) + "' };"}));
+  EXPECT_TRUE(hoofd.opties.handlers.navigatie && hoofd.opties.handlers.nieuw_venster &&
+              hoofd.opties.handlers.download_gevraagd && hoofd.opties.handlers.download_klaar &&
+              hoofd.opties.handlers.titel);
+}
+
+TEST(Opstart, SecondInstanceEndsWithZeroAndShowsNothing) {
+  PlatformDouble p;
+  p.is_tweede_instantie = true;
+  EXPECT_EQ(opstarten(p), 0);
+  EXPECT_EQ(p.log(), std::vector<std::string>{"bouw"});
+}
+
+TEST(Opstart, FailuresBeforeTheLoopAreFatal) {
+  PlatformDouble gebouwd_niet;
+  gebouwd_niet.bouwfout = "no display";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(opstarten(gebouwd_niet), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "error while running Pelmora Crewdesk: no display\n");
+
+  PlatformDouble hoofdvenster_niet;
+  hoofdvenster_niet.laat_falen("maak_venster:main");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(opstarten(hoofdvenster_niet), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("setup failed"), std::string::npos);
+}
+
+TEST(Opstart, SecondStartBringsTheMainWindowForward) {
+  PlatformDouble p;
+  p.tijdens_lus = [&] {
+    p.wijzig("main", [](auto& v) { v.geminimaliseerd = true; });
+    const auto voor = p.log().size();
+    p.registraties().tweede_start();
+    const auto log = p.log();
+    EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(voor), log.end()),
+              (std::vector<std::string>{"toon:main", "herstel_minimalisatie:main", "focus:main"}));
+    EXPECT_TRUE(p.venster("main").zichtbaar);
+    EXPECT_FALSE(p.venster("main").geminimaliseerd);
+    // The start window waits for its own hand-over.
+    EXPECT_TRUE(p.heeft("start"));
+  };
+  EXPECT_EQ(opstarten(p), 0);
+}
+
+TEST(Opstart, ToonVensterFallsBackToTheStartWindowAndDropsFailures) {
+  PlatformDouble p;
+  p.laat_falen("toon:main");
+  p.tijdens_lus = [&] {
+    p.registraties().tweede_start();
+    auto log = p.log();
+    // A failed call does not stop the next.
+    EXPECT_NE(std::find(log.begin(), log.end(), "focus:main"), log.end());
+
+    p.sluit("main");
+    p.registraties().tweede_start();
+    log = p.log();
+    EXPECT_EQ(log.back(), "focus:start");
+
+    p.sluit("start");
+    const auto voor = p.log().size();
+    p.registraties().tweede_start();
+    EXPECT_EQ(p.log().size(), voor);
+  };
+  EXPECT_EQ(opstarten(p), 0);
+}
+
+TEST(Opstart, QuittingIsExitCodeZeroAndNeverVetoed) {
+  PlatformDouble p;
+  p.tijdens_lus = [&] {
+    platform::Opdrachtverzoek verzoek;
+    verzoek.naam = "afsluiten";
+    verzoek.venster = "start";
+    std::string antwoord;
+    verzoek.oplossen = [&](std::string json) { antwoord = std::move(json); };
+    verzoek.verwerpen = [](std::string) { ADD_FAILURE(); };
+    p.registraties().opdracht(std::move(verzoek));
+    EXPECT_EQ(antwoord, "null");
+  };
+  EXPECT_EQ(opstarten(p), 0);
+  EXPECT_EQ(p.exit_code(), 0);
+  // The exit is asked for before the page hears back.
+  const auto log = p.log();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "afsluiten:0"), 1);
+}
