@@ -76,24 +76,26 @@ std::optional<Bestandssoort> peek_kind(zip_t* archive, zip_uint64_t index) {
 }
 
 // Reads one entry, counting what actually comes out of the decompressor: the
-// declared size is only a claim, and a lying one fails the read.
-std::optional<std::vector<std::byte>> read_entry(zip_t* archive, const Candidate& candidate,
-                                                 std::uint64_t max_bytes) {
+// declared size is only a claim (already held to the cap), and the reading
+// stops as soon as the data runs past it.
+std::optional<std::vector<std::byte>> read_entry(zip_t* archive, const Candidate& candidate) {
   Entry file(zip_fopen_index(archive, candidate.index, 0));
   if (!file) return std::nullopt;
+  const auto declared = static_cast<std::size_t>(candidate.declared_size);
   std::vector<std::byte> content;
-  content.reserve(static_cast<std::size_t>(candidate.declared_size));
   std::array<std::byte, 64 * 1024> chunk{};
   for (;;) {
-    const zip_int64_t got = zip_fread(file.get(), chunk.data(), chunk.size());
+    // Asking for one byte beyond the claim shows whether the data goes on.
+    const std::size_t wanted = std::min(chunk.size(), declared - content.size() + 1);
+    const zip_int64_t got = zip_fread(file.get(), chunk.data(), wanted);
     if (got < 0) return std::nullopt;  // corrupt data or a checksum that does not match
     if (got == 0) break;
     const auto count = static_cast<std::size_t>(got);
-    if (content.size() + count > max_bytes) return std::nullopt;
-    content.insert(content.end(), chunk.begin(), chunk.begin() + got);
+    if (content.size() + count > declared) return std::nullopt;
+    content.insert(content.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(count));
   }
   if (zip_fclose(file.release()) != 0) return std::nullopt;
-  if (content.size() != candidate.declared_size) return std::nullopt;
+  if (content.size() != declared) return std::nullopt;
   return content;
 }
 
@@ -132,6 +134,8 @@ std::optional<InstallerUitZip> installer_uit_zip(std::span<const std::byte> arch
   std::vector<Candidate> candidates;
   for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(entries); ++index) {
     // The raw name, as stored: that is what another unpacker would act on.
+    // (libzip hands a NUL inside a stored name on as a space, so a name can
+    // never be cut short here.)
     const char* raw_name = zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
     if (raw_name == nullptr) return std::nullopt;
     const std::string_view name(raw_name);
@@ -184,7 +188,7 @@ std::optional<InstallerUitZip> installer_uit_zip(std::span<const std::byte> arch
   if (candidates.size() != 1) return std::nullopt;
   const Candidate& chosen = candidates.front();
 
-  auto content = read_entry(archive.get(), chosen, limieten.max_bytes);
+  auto content = read_entry(archive.get(), chosen);
   if (!content || herken_bestandssoort(*content) != chosen.expected) return std::nullopt;
 
   // The label follows libzip's reading of the name (UTF-8 or the old DOS code page).
