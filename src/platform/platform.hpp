@@ -89,6 +89,9 @@ struct Vensteropties {
 
 struct PopupVenster {
   Vensteropties opties;
+  // The size and position a page asks for arrive after the window exists;
+  // this applies them to the options before the window is shown.
+  std::function<void(const PopupVerzoek& kenmerken, Vensteropties& opties)> kenmerken_toepassen;
 };
 
 // ---- Window events -----------------------------------------------------------

@@ -55,7 +55,12 @@ platform::PopupAntwoord popup_afhandelen(Applicatie& app, const platform::PopupV
     opties.min_binnengrootte = maken->min_grootte;
     opties.positie = maken->positie;
     opties.handlers = documenthandlers(app);
-    return platform::PopupVenster{std::move(opties)};
+    // window.open's size and position reach the shell later than the URL.
+    auto kenmerken_toepassen = [](const platform::PopupVerzoek& kenmerken, platform::Vensteropties& o) {
+      o.binnengrootte = documentvenster_grootte(kenmerken.grootte);
+      o.positie = kenmerken.positie;
+    };
+    return platform::PopupVenster{std::move(opties), kenmerken_toepassen};
   }
   return platform::PopupWeigeren{};
 }

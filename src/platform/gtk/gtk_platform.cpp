@@ -1,0 +1,379 @@
+#include "platform/gtk/gtk_platform.hpp"
+
+#include <libnotify/notify.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "app/identiteit.hpp"
+#include "platform/gtk/gobject.hpp"
+#include "platform/gtk/webvenster.hpp"
+
+namespace crewdesk::gtk {
+
+namespace {
+
+platform::Vensteropties opties_van(const Vensterinstelling& v) {
+  platform::Vensteropties o;
+  o.label = v.label;
+  o.url = lokaal_adres(v.inhoud);
+  o.titel = v.titel;
+  o.binnengrootte = {v.breedte, v.hoogte};
+  o.gecentreerd = v.gecentreerd;
+  o.vergrootbaar = v.vergrootbaar;
+  o.maximaliseerbaar = v.maximaliseerbaar;
+  o.minimaliseerbaar = v.minimaliseerbaar;
+  o.sluitbaar = v.sluitbaar;
+  o.zichtbaar = v.zichtbaar;
+  o.gefocust = v.gefocust;
+  o.decoraties = v.decoraties;
+  o.achtergrond = v.achtergrond;
+  o.zoom_sneltoetsen = v.zoom_sneltoetsen;
+  return o;
+}
+
+int afgerond(double waarde) { return static_cast<int>(std::lround(waarde)); }
+
+}  // namespace
+
+GtkPlatform::GtkPlatform() = default;
+
+// The process ends inside the loop's exit path; nothing is torn down here on
+// purpose, since worker threads may still be waiting on the network.
+GtkPlatform::~GtkPlatform() = default;
+
+platform::Bouwuitkomst GtkPlatform::bouw(const Configuratie& configuratie, platform::Registraties registraties) {
+  configuratie_ = &configuratie;
+  registraties_ = std::move(registraties);
+  ui_.markeer_huidige_draad();
+
+  if (!gtk_init_check(nullptr, nullptr)) return platform::Bouwfout{"cannot open the display"};
+
+  applicatie_ = gtk_application_new(configuratie.app_id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  g_signal_connect(applicatie_, "activate", G_CALLBACK(+[](GApplication*, gpointer data) {
+                     static_cast<GtkPlatform*>(data)->bij_activatie();
+                   }),
+                   this);
+  GError* fout = nullptr;
+  if (!g_application_register(G_APPLICATION(applicatie_), nullptr, &fout)) {
+    // Without a session bus no other instance can be found; this one runs.
+    GErrorPtr weg(fout);
+    g_application_set_flags(G_APPLICATION(applicatie_), G_APPLICATION_NON_UNIQUE);
+    fout = nullptr;
+    if (!g_application_register(G_APPLICATION(applicatie_), nullptr, &fout)) {
+      GErrorPtr f(fout);
+      return platform::Bouwfout{als_tekst(f ? f->message : "cannot register the application")};
+    }
+  }
+  if (g_application_get_is_remote(G_APPLICATION(applicatie_))) {
+    // Another instance runs: hand it this start (it brings its window
+    // forward) and end before anything is shown.
+    g_application_run(G_APPLICATION(applicatie_), 0, nullptr);
+    return platform::Doorgestuurd{};
+  }
+  notify_init(std::string(productnaam).c_str());
+  return platform::Gebouwd{};
+}
+
+void GtkPlatform::bij_activatie() {
+  if (!eerste_activatie_) {
+    if (registraties_.tweede_start) registraties_.tweede_start();
+    return;
+  }
+  eerste_activatie_ = false;
+  for (const auto& instelling : configuratie_->vensters) bouw_venster(opties_van(instelling), nullptr);
+  if (registraties_.setup) {
+    if (auto fout = registraties_.setup()) {
+      exit_code_ = 1;
+      g_application_quit(G_APPLICATION(applicatie_));
+    }
+  }
+}
+
+int GtkPlatform::draai() {
+  g_application_run(G_APPLICATION(applicatie_), 0, nullptr);
+  ui_.stop();
+  return exit_code_;
+}
+
+void GtkPlatform::afsluiten(int code) {
+  exit_code_ = code;
+  const bool bezorgd = applicatie_ != nullptr && ui_.voer_uit<bool>(
+                                                     [this] {
+                                                       g_application_quit(G_APPLICATION(applicatie_));
+                                                       return true;
+                                                     },
+                                                     false);
+  // When the loop cannot take the request, the program still ends.
+  if (!bezorgd) std::_Exit(code);
+}
+
+void GtkPlatform::post(std::function<void()> werk) { ui_.post(std::move(werk)); }
+
+void GtkPlatform::taak(std::function<void()> werk) { taken_.voeg_toe(std::move(werk)); }
+
+WebKitWebContext* GtkPlatform::webcontext() {
+  if (webcontext_ != nullptr) return webcontext_;
+  const std::string id = configuratie_->app_id;
+  GChars data(g_build_filename(g_get_user_data_dir(), id.c_str(), "webkit", nullptr));
+  GChars cache(g_build_filename(g_get_user_cache_dir(), id.c_str(), "webkit", nullptr));
+  GPtr<WebKitWebsiteDataManager> gegevens(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
+      WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.get(), "base-cache-directory", cache.get(), nullptr)));
+  // Certificate errors are never waved through.
+  webkit_website_data_manager_set_tls_errors_policy(gegevens.get(), WEBKIT_TLS_ERRORS_POLICY_FAIL);
+  webcontext_ = webkit_web_context_new_with_website_data_manager(gegevens.get());
+  // The web application's sign-in survives a restart, as in a browser.
+  GChars koekjes(g_build_filename(data.get(), "cookies.sqlite", nullptr));
+  webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(webcontext_), koekjes.get(),
+                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  registreer_lokaal_schema(webcontext_);
+  koppel_downloads(webcontext_);
+  return webcontext_;
+}
+
+WebVenster* GtkPlatform::zoek(const std::string& label) {
+  const auto it = vensters_.find(label);
+  return it == vensters_.end() ? nullptr : it->second.get();
+}
+
+WebVenster* GtkPlatform::bouw_venster(const platform::Vensteropties& opties, WebKitWebView* gerelateerd) {
+  if (vensters_.contains(opties.label)) return nullptr;
+  WebVenster* w = maak_webvenster(*this, opties, gerelateerd);
+  if (w != nullptr) vensters_[opties.label].reset(w);
+  return w;
+}
+
+void GtkPlatform::vergeet(const std::string& label) { vensters_.erase(label); }
+
+template <typename R, typename F>
+R GtkPlatform::met_venster(const std::string& label, R bij_falen, F&& werk) {
+  return ui_.voer_uit<R>(
+      [this, &label, &werk, bij_falen]() -> R {
+        WebVenster* w = zoek(label);
+        return w == nullptr ? bij_falen : werk(*w);
+      },
+      bij_falen);
+}
+
+bool GtkPlatform::maak_venster(const platform::Vensteropties& opties) {
+  return ui_.voer_uit<bool>([&] { return bouw_venster(opties, nullptr) != nullptr; }, false);
+}
+
+bool GtkPlatform::bestaat(const std::string& label) {
+  return ui_.voer_uit<bool>([&] { return zoek(label) != nullptr; }, false);
+}
+
+bool GtkPlatform::toon(const std::string& label) {
+  return met_venster(label, false, [](WebVenster& w) {
+    gtk_widget_show(GTK_WIDGET(w.venster));
+    return true;
+  });
+}
+
+bool GtkPlatform::verberg(const std::string& label) {
+  return met_venster(label, false, [](WebVenster& w) {
+    gtk_widget_hide(GTK_WIDGET(w.venster));
+    return true;
+  });
+}
+
+bool GtkPlatform::focus(const std::string& label) {
+  return met_venster(label, false, [](WebVenster& w) {
+    gtk_window_present(w.venster);
+    gtk_widget_grab_focus(GTK_WIDGET(w.view));
+    return true;
+  });
+}
+
+bool GtkPlatform::herstel_minimalisatie(const std::string& label) {
+  return met_venster(label, false, [](WebVenster& w) {
+    gtk_window_deiconify(w.venster);
+    return true;
+  });
+}
+
+bool GtkPlatform::sluit(const std::string& label) {
+  return met_venster(label, false, [](WebVenster& w) {
+    gtk_window_close(w.venster);
+    return true;
+  });
+}
+
+bool GtkPlatform::maximaliseer(const std::string& label) {
+  return met_venster(label, false, [](WebVenster& w) {
+    gtk_window_maximize(w.venster);
+    return true;
+  });
+}
+
+bool GtkPlatform::zet_volledig_scherm(const std::string& label, bool aan) {
+  return met_venster(label, false, [aan](WebVenster& w) {
+    if (aan) {
+      gtk_window_fullscreen(w.venster);
+    } else {
+      gtk_window_unfullscreen(w.venster);
+    }
+    return true;
+  });
+}
+
+bool GtkPlatform::zet_titel(const std::string& label, const std::string& titel) {
+  return met_venster(label, false, [&titel](WebVenster& w) {
+    gtk_window_set_title(w.venster, titel.c_str());
+    return true;
+  });
+}
+
+bool GtkPlatform::voer_script_uit(const std::string& label, const std::string& script) {
+  return met_venster(label, false, [&script](WebVenster& w) {
+    webkit_web_view_evaluate_javascript(w.view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+    return true;
+  });
+}
+
+bool GtkPlatform::zet_zoom(const std::string& label, double factor) {
+  return met_venster(label, false, [factor](WebVenster& w) {
+    webkit_web_view_set_zoom_level(w.view, factor);
+    return true;
+  });
+}
+
+bool GtkPlatform::zet_binnengrootte(const std::string& label, LogischeGrootte grootte) {
+  return met_venster(label, false, [grootte](WebVenster& w) {
+    gtk_window_resize(w.venster, afgerond(grootte.breedte), afgerond(grootte.hoogte));
+    return true;
+  });
+}
+
+bool GtkPlatform::zet_buitenpositie(const std::string& label, LogischePositie positie) {
+  return met_venster(label, false, [positie](WebVenster& w) {
+    gtk_window_move(w.venster, afgerond(positie.x), afgerond(positie.y));
+    return true;
+  });
+}
+
+std::optional<bool> GtkPlatform::is_zichtbaar(const std::string& label) {
+  return met_venster(label, std::optional<bool>{},
+                     [](WebVenster& w) -> std::optional<bool> { return gtk_widget_get_visible(GTK_WIDGET(w.venster)) != 0; });
+}
+
+std::optional<bool> GtkPlatform::is_gemaximaliseerd(const std::string& label) {
+  return met_venster(label, std::optional<bool>{},
+                     [](WebVenster& w) -> std::optional<bool> { return gtk_window_is_maximized(w.venster) != 0; });
+}
+
+std::optional<bool> GtkPlatform::is_volledig_scherm(const std::string& label) {
+  return met_venster(label, std::optional<bool>{}, [](WebVenster& w) -> std::optional<bool> { return w.volledig_scherm; });
+}
+
+// GTK works in logical pixels; the interface speaks physical ones.
+std::optional<FysiekePositie> GtkPlatform::buitenpositie(const std::string& label) {
+  return met_venster(label, std::optional<FysiekePositie>{}, [](WebVenster& w) -> std::optional<FysiekePositie> {
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(w.venster, &x, &y);
+    const int schaal = gtk_widget_get_scale_factor(GTK_WIDGET(w.venster));
+    return FysiekePositie{x * schaal, y * schaal};
+  });
+}
+
+std::optional<FysiekeGrootte> GtkPlatform::binnengrootte(const std::string& label) {
+  return met_venster(label, std::optional<FysiekeGrootte>{}, [](WebVenster& w) -> std::optional<FysiekeGrootte> {
+    int b = 0;
+    int h = 0;
+    gtk_window_get_size(w.venster, &b, &h);
+    const int schaal = gtk_widget_get_scale_factor(GTK_WIDGET(w.venster));
+    if (b < 0 || h < 0) return std::nullopt;
+    return FysiekeGrootte{static_cast<std::uint32_t>(b * schaal), static_cast<std::uint32_t>(h * schaal)};
+  });
+}
+
+std::optional<double> GtkPlatform::schaalfactor(const std::string& label) {
+  return met_venster(label, std::optional<double>{}, [](WebVenster& w) -> std::optional<double> {
+    return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(w.venster)));
+  });
+}
+
+std::optional<std::vector<Monitor>> GtkPlatform::monitoren() {
+  return ui_.voer_uit<std::optional<std::vector<Monitor>>>(
+      []() -> std::optional<std::vector<Monitor>> {
+        GdkDisplay* scherm = gdk_display_get_default();
+        if (scherm == nullptr) return std::nullopt;
+        std::vector<Monitor> lijst;
+        for (int i = 0; i < gdk_display_get_n_monitors(scherm); ++i) {
+          GdkMonitor* m = gdk_display_get_monitor(scherm, i);
+          GdkRectangle r{0, 0, 0, 0};
+          gdk_monitor_get_geometry(m, &r);
+          const int schaal = gdk_monitor_get_scale_factor(m);
+          lijst.push_back({{r.x * schaal, r.y * schaal},
+                           {static_cast<std::uint32_t>(std::max(0, r.width * schaal)),
+                            static_cast<std::uint32_t>(std::max(0, r.height * schaal))},
+                           static_cast<double>(schaal)});
+        }
+        return lijst;
+      },
+      std::nullopt);
+}
+
+bool GtkPlatform::toon_melding(const std::string& titel, const std::string& tekst) {
+  return ui_.voer_uit<bool>(
+      [&] {
+        GPtr<NotifyNotification> melding(notify_notification_new(titel.c_str(), tekst.c_str(), nullptr));
+        return notify_notification_show(melding.get(), nullptr) != 0;
+      },
+      false);
+}
+
+bool GtkPlatform::open_extern(const std::string& url_of_pad) {
+  return ui_.voer_uit<bool>(
+      [&] {
+        std::string uri = url_of_pad;
+        if (url_of_pad.starts_with('/')) {
+          GPtr<GFile> bestand(g_file_new_for_path(url_of_pad.c_str()));
+          GChars u(g_file_get_uri(bestand.get()));
+          uri = als_tekst(u.get());
+        }
+        GError* fout = nullptr;
+        const bool gelukt = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &fout) != 0;
+        GErrorPtr weg(fout);
+        return gelukt;
+      },
+      false);
+}
+
+std::optional<bool> GtkPlatform::is_uitvoerbaar_type(const std::filesystem::path& bestand) {
+  GPtr<GFile> f(g_file_new_for_path(bestand.c_str()));
+  GPtr<GFileInfo> info(g_file_query_info(f.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
+                                         G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, nullptr));
+  if (!info) return std::nullopt;
+  const char* type = g_file_info_get_content_type(info.get());
+  if (type == nullptr) return std::nullopt;
+  if (g_content_type_can_be_executable(type) == 0) return false;
+  // GIO counts every text file as something a shell could run; a downloaded
+  // spreadsheet or note is still a document. Text counts only as a script.
+  if (g_content_type_is_a(type, "text/plain") == 0) return true;
+  for (const char* script : {"application/x-shellscript", "text/x-python", "text/x-python3", "application/x-perl",
+                             "application/x-ruby", "text/x-tcl", "application/x-desktop"}) {
+    if (g_content_type_is_a(type, script) != 0) return true;
+  }
+  return false;
+}
+
+std::optional<std::filesystem::path> GtkPlatform::configuratiemap() {
+  const char* map = g_get_user_config_dir();
+  if (map == nullptr || *map == '\0') return std::nullopt;
+  return std::filesystem::path(map);
+}
+
+std::optional<std::filesystem::path> GtkPlatform::downloadmap() {
+  if (const char* map = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); map != nullptr && *map != '\0') {
+    return std::filesystem::path(map);
+  }
+  // No XDG download folder configured: the conventional one in the home folder.
+  const char* thuis = g_get_home_dir();
+  if (thuis == nullptr || *thuis == '\0') return std::nullopt;
+  return std::filesystem::path(thuis) / "Downloads";
+}
+
+}  // namespace crewdesk::gtk

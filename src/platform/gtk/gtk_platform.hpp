@@ -1,0 +1,86 @@
+// The Linux backend: GTK 3 for windows, WebKitGTK 4.1 for the web views,
+// libnotify for notifications, GIO for the desktop's default handlers, and
+// GtkApplication (a name on the session bus) for the single instance.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/gtk/ui_draad.hpp"
+#include "platform/platform.hpp"
+#include "platform/taakpool.hpp"
+
+namespace crewdesk::gtk {
+
+struct WebVenster;
+
+class GtkPlatform final : public platform::Platform {
+ public:
+  GtkPlatform();
+  ~GtkPlatform() override;
+
+  platform::Bouwuitkomst bouw(const Configuratie& configuratie, platform::Registraties registraties) override;
+  int draai() override;
+  void afsluiten(int code) override;
+  void post(std::function<void()> werk) override;
+  void taak(std::function<void()> werk) override;
+
+  bool maak_venster(const platform::Vensteropties& opties) override;
+  bool bestaat(const std::string& label) override;
+  bool toon(const std::string& label) override;
+  bool verberg(const std::string& label) override;
+  bool focus(const std::string& label) override;
+  bool herstel_minimalisatie(const std::string& label) override;
+  bool sluit(const std::string& label) override;
+  bool maximaliseer(const std::string& label) override;
+  bool zet_volledig_scherm(const std::string& label, bool aan) override;
+  bool zet_titel(const std::string& label, const std::string& titel) override;
+  bool voer_script_uit(const std::string& label, const std::string& script) override;
+  bool zet_zoom(const std::string& label, double factor) override;
+  bool zet_binnengrootte(const std::string& label, LogischeGrootte grootte) override;
+  bool zet_buitenpositie(const std::string& label, LogischePositie positie) override;
+  std::optional<bool> is_zichtbaar(const std::string& label) override;
+  std::optional<bool> is_gemaximaliseerd(const std::string& label) override;
+  std::optional<bool> is_volledig_scherm(const std::string& label) override;
+  std::optional<FysiekePositie> buitenpositie(const std::string& label) override;
+  std::optional<FysiekeGrootte> binnengrootte(const std::string& label) override;
+  std::optional<double> schaalfactor(const std::string& label) override;
+  std::optional<std::vector<Monitor>> monitoren() override;
+  bool toon_melding(const std::string& titel, const std::string& tekst) override;
+  bool open_extern(const std::string& url_of_pad) override;
+  std::optional<bool> is_uitvoerbaar_type(const std::filesystem::path& bestand) override;
+  std::optional<std::filesystem::path> configuratiemap() override;
+  std::optional<std::filesystem::path> downloadmap() override;
+
+  // For the windows of this backend.
+  const UiDraad& ui() const { return ui_; }
+  platform::Registraties& registraties() { return registraties_; }
+  const Configuratie& configuratie() const { return *configuratie_; }
+  WebKitWebContext* webcontext();
+  WebVenster* zoek(const std::string& label);
+  // Builds a window; `gerelateerd` is the opener's view for a pop-up.
+  WebVenster* bouw_venster(const platform::Vensteropties& opties, WebKitWebView* gerelateerd);
+  void vergeet(const std::string& label);
+
+ private:
+  void bij_activatie();
+  // Runs `werk` on the loop thread with the window, or answers `bij_falen`.
+  template <typename R, typename F>
+  R met_venster(const std::string& label, R bij_falen, F&& werk);
+
+  UiDraad ui_;
+  platform::Taakpool taken_{4};
+  platform::Registraties registraties_;
+  const Configuratie* configuratie_ = nullptr;
+  GtkApplication* applicatie_ = nullptr;
+  WebKitWebContext* webcontext_ = nullptr;
+  std::map<std::string, std::unique_ptr<WebVenster>> vensters_;
+  bool eerste_activatie_ = true;
+  int exit_code_ = 0;
+};
+
+}  // namespace crewdesk::gtk

@@ -1,0 +1,453 @@
+#include "platform/gtk/webvenster.hpp"
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+#include "common/url.hpp"
+#include "platform/gtk/gobject.hpp"
+#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/ingebed.hpp"
+
+namespace crewdesk::gtk {
+
+namespace {
+
+constexpr const char* brugwereld = "crewdesk-brug";
+constexpr const char* brugnaam = "crewdesk";
+
+bool is_lokaal(const std::string& url) {
+  const auto u = parse_url(url);
+  return u && u->scheme == lokaal_schema && u->host == lokale_host && !u->port;
+}
+
+// ---- The bridge of the built-in pages -----------------------------------------
+
+// Holds the page's pending promise until the program answers, from whatever
+// thread; the answer itself is given on the loop thread, once.
+struct Antwoordkanaal {
+  Antwoordkanaal(WebKitScriptMessageReply* a, JSCContext* c)
+      : antwoord(webkit_script_message_reply_ref(a)), context(JSC_CONTEXT(g_object_ref(c))) {}
+  ~Antwoordkanaal() {
+    webkit_script_message_reply_unref(antwoord);
+    g_object_unref(context);
+  }
+  Antwoordkanaal(const Antwoordkanaal&) = delete;
+  Antwoordkanaal& operator=(const Antwoordkanaal&) = delete;
+
+  WebKitScriptMessageReply* antwoord;
+  JSCContext* context;
+  std::atomic<bool> gebruikt{false};
+};
+
+gboolean bij_opdracht(WebKitUserContentManager*, JSCValue* waarde, WebKitScriptMessageReply* antwoord,
+                      gpointer data) {
+  auto* w = static_cast<WebVenster*>(data);
+  // A second guard besides the isolated world: the view must still show a
+  // page of the local origin.
+  if (!is_lokaal(als_tekst(webkit_web_view_get_uri(w->view))) || !jsc_value_is_object(waarde)) {
+    webkit_script_message_reply_return_error_message(antwoord, "refused");
+    return TRUE;
+  }
+  GPtr<JSCValue> naam(jsc_value_object_get_property(waarde, "naam"));
+  GPtr<JSCValue> args(jsc_value_object_get_property(waarde, "args"));
+  GChars naam_tekst(jsc_value_to_string(naam.get()));
+  GChars args_tekst(jsc_value_to_string(args.get()));
+
+  auto kanaal = std::make_shared<Antwoordkanaal>(antwoord, jsc_value_get_context(waarde));
+
+  const UiDraad* ui = &w->platform.ui();
+  platform::Opdrachtverzoek verzoek;
+  verzoek.naam = als_tekst(naam_tekst.get());
+  verzoek.args_json = als_tekst(args_tekst.get());
+  verzoek.venster = w->label;
+  verzoek.oplossen = [kanaal, ui](std::string json) {
+    if (kanaal->gebruikt.exchange(true)) return;
+    ui->post([kanaal, json = std::move(json)] {
+      GPtr<JSCValue> v(jsc_value_new_from_json(kanaal->context, json.c_str()));
+      if (v) {
+        webkit_script_message_reply_return_value(kanaal->antwoord, v.get());
+      } else {
+        webkit_script_message_reply_return_error_message(kanaal->antwoord, "invalid answer");
+      }
+    });
+  };
+  verzoek.verwerpen = [kanaal, ui](std::string fout) {
+    if (kanaal->gebruikt.exchange(true)) return;
+    ui->post([kanaal, fout = std::move(fout)] {
+      webkit_script_message_reply_return_error_message(kanaal->antwoord, fout.c_str());
+    });
+  };
+  if (w->platform.registraties().opdracht) {
+    w->platform.registraties().opdracht(std::move(verzoek));
+  } else {
+    verzoek.verwerpen("no commands");
+  }
+  return TRUE;
+}
+
+void voeg_script_toe(WebKitUserContentManager* ucm, const char* bron, const char* wereld,
+                     const char* const* toegestaan) {
+  WebKitUserScript* script =
+      wereld == nullptr
+          ? webkit_user_script_new(bron, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                   toegestaan, nullptr)
+          : webkit_user_script_new_for_world(bron, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, wereld, toegestaan, nullptr);
+  webkit_user_content_manager_add_script(ucm, script);
+  webkit_user_script_unref(script);
+}
+
+// The bridge: a handler registered only in an isolated world, whose script is
+// injected only into top-level documents of the local origin. Pages of any
+// other origin — a frame, a page navigated to, a pop-up — never see it.
+void richt_brug_in(WebKitUserContentManager* ucm, WebVenster* w) {
+  static const std::string toegestaan_patroon = lokaal_adres("*");
+  const char* const toegestaan[] = {toegestaan_patroon.c_str(), nullptr};
+  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, brugnaam, brugwereld);
+  g_signal_connect(ucm, "script-message-with-reply-received::crewdesk", G_CALLBACK(bij_opdracht), w);
+  voeg_script_toe(ucm, ingebed::brug_wereld_js, brugwereld, toegestaan);
+  voeg_script_toe(ucm, ingebed::brug_pagina_js, nullptr, toegestaan);
+}
+
+// ---- Policy decisions -----------------------------------------------------------
+
+bool is_mail_of_telefoon(const std::string& url) {
+  const auto u = parse_url(url);
+  return u && (u->scheme == "mailto" || u->scheme == "tel");
+}
+
+std::string verzoek_url(WebKitNavigationAction* actie) {
+  return als_tekst(webkit_uri_request_get_uri(webkit_navigation_action_get_request(actie)));
+}
+
+gboolean bij_beleid(WebKitWebView*, WebKitPolicyDecision* besluit, WebKitPolicyDecisionType soort, gpointer data) {
+  auto* w = static_cast<WebVenster*>(data);
+  switch (soort) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      auto* actie = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(besluit));
+      const std::string url = verzoek_url(actie);
+      if (w->lokaal) {
+        // The start window shows the built-in page and nothing else.
+        if (is_lokaal(url) || url == "about:blank") return FALSE;
+        webkit_policy_decision_ignore(besluit);
+        return TRUE;
+      }
+      if (!w->handlers.navigatie) return FALSE;
+      // A followed link is a top-level navigation of this view and is judged
+      // now, before any request leaves. Other navigations (scripts, redirects)
+      // look the same as a frame loading here; they are judged at the
+      // response, where the main frame can be told apart.
+      const auto type = webkit_navigation_action_get_navigation_type(actie);
+      const bool link = type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED || type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED;
+      if (!link) return FALSE;
+      if (!w->handlers.navigatie(url)) {
+        webkit_policy_decision_ignore(besluit);
+        return TRUE;
+      }
+      w->beoordeelde_url = url;
+      if (is_mail_of_telefoon(url)) {
+        // The web view cannot show these; the desktop's handler can.
+        w->platform.open_extern(url);
+        webkit_policy_decision_ignore(besluit);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      auto* antwoord = WEBKIT_RESPONSE_POLICY_DECISION(besluit);
+      if (w->lokaal || !w->handlers.navigatie) return FALSE;
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(antwoord)) return FALSE;
+      const std::string url = als_tekst(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(antwoord)));
+      if (url == w->beoordeelde_url) {
+        w->beoordeelde_url.clear();
+        return FALSE;
+      }
+      w->beoordeelde_url.clear();
+      if (!w->handlers.navigatie(url)) {
+        webkit_policy_decision_ignore(besluit);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+    default:
+      // Links with a target open through "create", where pop-ups are decided.
+      return FALSE;
+  }
+}
+
+GtkWidget* bij_popup(WebKitWebView* view, WebKitNavigationAction* actie, gpointer data) {
+  auto* w = static_cast<WebVenster*>(data);
+  if (w->lokaal || !w->handlers.nieuw_venster) return nullptr;
+  platform::PopupVerzoek verzoek{verzoek_url(actie), std::nullopt, std::nullopt};
+  const platform::PopupAntwoord antwoord = w->handlers.nieuw_venster(verzoek);
+  const auto* venster = std::get_if<platform::PopupVenster>(&antwoord);
+  if (venster == nullptr) return nullptr;
+  // The requested size and position are known once the page asks to be
+  // shown; the window waits hidden until then.
+  platform::Vensteropties opties = venster->opties;
+  const bool tonen = opties.zichtbaar;
+  opties.zichtbaar = false;
+  WebVenster* nieuw = w->platform.bouw_venster(opties, view);
+  if (nieuw == nullptr) return nullptr;
+  nieuw->zichtbaar_na_klaar = tonen;
+  nieuw->kenmerken_toepassen = venster->kenmerken_toepassen;
+  return GTK_WIDGET(nieuw->view);
+}
+
+void bij_klaar_om_te_tonen(WebKitWebView* view, gpointer data) {
+  auto* w = static_cast<WebVenster*>(data);
+  if (w->kenmerken_toepassen) {
+    GdkRectangle g{0, 0, 0, 0};
+    webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &g);
+    platform::PopupVerzoek kenmerken{als_tekst(webkit_web_view_get_uri(view)), std::nullopt, std::nullopt};
+    if (g.width > 0 && g.height > 0) kenmerken.grootte = LogischeGrootte{double(g.width), double(g.height)};
+    if (g.x != 0 || g.y != 0) kenmerken.positie = LogischePositie{double(g.x), double(g.y)};
+    w->kenmerken_toepassen(kenmerken, w->opties);
+    gtk_window_resize(w->venster, int(std::lround(w->opties.binnengrootte.breedte)),
+                      int(std::lround(w->opties.binnengrootte.hoogte)));
+    if (w->opties.positie) {
+      gtk_window_move(w->venster, int(std::lround(w->opties.positie->x)), int(std::lround(w->opties.positie->y)));
+    }
+  }
+  if (w->zichtbaar_na_klaar) gtk_window_present(w->venster);
+}
+
+void bij_titel(WebKitWebView* view, GParamSpec*, gpointer data) {
+  auto* w = static_cast<WebVenster*>(data);
+  if (w->handlers.titel) w->handlers.titel(w->label, als_tekst(webkit_web_view_get_title(view)));
+}
+
+gboolean bij_toestemming(WebKitWebView*, WebKitPermissionRequest* verzoek, gpointer) {
+  // Pages get no device, location or notification permissions.
+  webkit_permission_request_deny(verzoek);
+  return TRUE;
+}
+
+void bij_webproces_weg(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+  // A crashed page must not leave an empty window behind.
+  webkit_web_view_reload(view);
+}
+
+// ---- Window events ----------------------------------------------------------------
+
+void stuur(WebVenster* w, platform::Gebeurtenis soort, bool* annuleren = nullptr) {
+  auto& handler = w->platform.registraties().venstergebeurtenis;
+  if (!handler) return;
+  platform::Venstergebeurtenis g{soort, false};
+  const std::string label = w->label;  // the handler may close the window
+  handler(label, g);
+  if (annuleren != nullptr) *annuleren = g.sluiten_annuleren;
+}
+
+gboolean bij_sluitverzoek(GtkWidget*, GdkEvent*, gpointer data) {
+  bool annuleren = false;
+  stuur(static_cast<WebVenster*>(data), platform::Gebeurtenis::sluitverzoek, &annuleren);
+  return annuleren ? TRUE : FALSE;
+}
+
+gboolean bij_configuratie(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
+  auto* w = static_cast<WebVenster*>(data);
+  GdkRectangle nu{0, 0, 0, 0};
+  gtk_window_get_position(GTK_WINDOW(widget), &nu.x, &nu.y);
+  gtk_window_get_size(GTK_WINDOW(widget), &nu.width, &nu.height);
+  const auto vorige = w->laatste_geometrie;
+  w->laatste_geometrie = nu;
+  if (!vorige || vorige->x != nu.x || vorige->y != nu.y) stuur(w, platform::Gebeurtenis::verplaatst);
+  if (!vorige || vorige->width != nu.width || vorige->height != nu.height) stuur(w, platform::Gebeurtenis::vergroot);
+  return FALSE;
+}
+
+gboolean bij_vensterstaat(GtkWidget*, GdkEventWindowState* e, gpointer data) {
+  auto* w = static_cast<WebVenster*>(data);
+  w->volledig_scherm = (e->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  return FALSE;
+}
+
+void bij_vernietigd(GtkWidget*, gpointer data) {
+  auto* w = static_cast<WebVenster*>(data);
+  w->platform.vergeet(w->label);  // deletes w
+}
+
+void zet_achtergrond(GtkWidget* widget, const Rgba& kleur) {
+  GtkCssProvider* css = gtk_css_provider_new();
+  char regel[128];
+  g_snprintf(regel, sizeof regel, "window { background-color: rgba(%u,%u,%u,%.3f); }", kleur.r, kleur.g, kleur.b,
+             kleur.a / 255.0);
+  gtk_css_provider_load_from_data(css, regel, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+}
+
+// ---- Downloads -------------------------------------------------------------------------
+
+struct Downloadstaat {
+  platform::Webviewhandlers handlers;
+  std::string url;
+  bool mislukt = false;
+};
+
+std::optional<std::string> pad_van_uri(const char* uri) {
+  if (uri == nullptr) return std::nullopt;
+  GChars pad(g_filename_from_uri(uri, nullptr, nullptr));
+  if (!pad) return std::nullopt;
+  return std::string(pad.get());
+}
+
+gboolean bij_bestemming(WebKitDownload* download, gchar* voorgesteld, gpointer data) {
+  auto* staat = static_cast<Downloadstaat*>(data);
+  if (!staat->handlers.download_gevraagd) return FALSE;
+  const auto bestemming = staat->handlers.download_gevraagd({staat->url, als_tekst(voorgesteld)});
+  if (!bestemming) return FALSE;
+  GChars uri(g_filename_to_uri(bestemming->c_str(), nullptr, nullptr));
+  if (!uri) return FALSE;
+  webkit_download_set_allow_overwrite(download, FALSE);
+  webkit_download_set_destination(download, uri.get());
+  return TRUE;
+}
+
+void bij_download_mislukt(WebKitDownload*, GError*, gpointer data) { static_cast<Downloadstaat*>(data)->mislukt = true; }
+
+void bij_download_klaar(WebKitDownload* download, gpointer data) {
+  auto* staat = static_cast<Downloadstaat*>(data);
+  if (staat->handlers.download_klaar) {
+    staat->handlers.download_klaar(
+        {staat->url, pad_van_uri(webkit_download_get_destination(download)), !staat->mislukt});
+  }
+}
+
+void bij_download(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  WebVenster* w = nullptr;
+  // Find the window of the view; its handlers travel with the download, which
+  // may outlive a document window.
+  if (view != nullptr) w = static_cast<WebVenster*>(g_object_get_data(G_OBJECT(view), "crewdesk-venster"));
+  auto* staat = new Downloadstaat;
+  if (w != nullptr) staat->handlers = w->handlers;
+  staat->url = als_tekst(webkit_uri_request_get_uri(webkit_download_get_request(download)));
+  g_object_set_data_full(G_OBJECT(download), "crewdesk-download", staat,
+                         [](gpointer p) { delete static_cast<Downloadstaat*>(p); });
+  g_signal_connect(download, "decide-destination", G_CALLBACK(bij_bestemming), staat);
+  g_signal_connect(download, "failed", G_CALLBACK(bij_download_mislukt), staat);
+  g_signal_connect(download, "finished", G_CALLBACK(bij_download_klaar), staat);
+}
+
+// ---- The local asset origin ----------------------------------------------------------
+
+void bij_lokaal_verzoek(WebKitURISchemeRequest* verzoek, gpointer) {
+  const std::string pad = als_tekst(webkit_uri_scheme_request_get_path(verzoek));
+  const std::string& pagina = ingebed::startpagina();
+  if ((pad == "/index.html" || pad == "/") && !pagina.empty()) {
+    GInputStream* stroom = g_memory_input_stream_new_from_data(pagina.data(), gssize(pagina.size()), nullptr);
+    webkit_uri_scheme_request_finish(verzoek, stroom, gint64(pagina.size()), "text/html");
+    g_object_unref(stroom);
+    return;
+  }
+  GErrorPtr fout(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found"));
+  webkit_uri_scheme_request_finish_error(verzoek, fout.get());
+}
+
+}  // namespace
+
+void registreer_lokaal_schema(WebKitWebContext* context) {
+  const std::string schema(lokaal_schema);
+  webkit_web_context_register_uri_scheme(context, schema.c_str(), bij_lokaal_verzoek, nullptr, nullptr);
+  WebKitSecurityManager* beveiliging = webkit_web_context_get_security_manager(context);
+  // A secure context of its own: the page may probe the https health address.
+  webkit_security_manager_register_uri_scheme_as_secure(beveiliging, schema.c_str());
+}
+
+void koppel_downloads(WebKitWebContext* context) {
+  g_signal_connect(context, "download-started", G_CALLBACK(bij_download), nullptr);
+}
+
+WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties& opties, WebKitWebView* gerelateerd) {
+  auto* w = new WebVenster{.platform = platform, .label = opties.label, .handlers = opties.handlers,
+                           .venster = nullptr, .doos = nullptr, .view = nullptr, .lokaal = is_lokaal(opties.url),
+                           .volledig_scherm = false, .zichtbaar_na_klaar = true, .laatste_geometrie = std::nullopt,
+                           .beoordeelde_url = {}, .kenmerken_toepassen = {}, .opties = opties};
+
+  // Every window has a content manager of its own, so that nothing registered
+  // for one window's pages reaches another's.
+  GPtr<WebKitUserContentManager> ucm(webkit_user_content_manager_new());
+  if (w->lokaal) {
+    richt_brug_in(ucm.get(), w);
+  } else {
+    for (const auto& script : opties.initialisatiescripts) {
+      voeg_script_toe(ucm.get(), script.c_str(), nullptr, nullptr);
+    }
+  }
+
+  GPtr<WebKitSettings> instellingen(webkit_settings_new());
+  g_object_set(instellingen.get(), "enable-developer-extras", FALSE, "allow-file-access-from-file-urls", FALSE,
+               "allow-universal-access-from-file-urls", FALSE, "javascript-can-open-windows-automatically", TRUE,
+               "enable-back-forward-navigation-gestures", FALSE, nullptr);
+
+  GtkWidget* view = nullptr;
+  if (gerelateerd != nullptr) {
+    view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", gerelateerd, "user-content-manager",
+                                   ucm.get(), "settings", instellingen.get(), nullptr));
+  } else {
+    view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", platform.webcontext(), "user-content-manager",
+                                   ucm.get(), "settings", instellingen.get(), nullptr));
+  }
+  if (view == nullptr) {
+    delete w;
+    return nullptr;
+  }
+  w->view = WEBKIT_WEB_VIEW(view);
+  g_object_set_data(G_OBJECT(view), "crewdesk-venster", w);
+  const GdkRGBA kleur{opties.achtergrond.r / 255.0, opties.achtergrond.g / 255.0, opties.achtergrond.b / 255.0,
+                      opties.achtergrond.a / 255.0};
+  webkit_web_view_set_background_color(w->view, &kleur);
+
+  GtkWidget* venster = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  w->venster = GTK_WINDOW(venster);
+  gtk_window_set_application(w->venster, GTK_APPLICATION(g_application_get_default()));
+  gtk_window_set_title(w->venster, opties.titel.c_str());
+  gtk_window_set_default_size(w->venster, int(std::lround(opties.binnengrootte.breedte)),
+                              int(std::lround(opties.binnengrootte.hoogte)));
+  gtk_window_set_resizable(w->venster, opties.vergrootbaar ? TRUE : FALSE);
+  gtk_window_set_decorated(w->venster, opties.decoraties ? TRUE : FALSE);
+  gtk_window_set_deletable(w->venster, opties.sluitbaar ? TRUE : FALSE);
+  gtk_window_set_accept_focus(w->venster, TRUE);
+  if (opties.gecentreerd) gtk_window_set_position(w->venster, GTK_WIN_POS_CENTER);
+  if (opties.positie) {
+    gtk_window_move(w->venster, int(std::lround(opties.positie->x)), int(std::lround(opties.positie->y)));
+  }
+  if (opties.min_binnengrootte) {
+    GdkGeometry hints{};
+    hints.min_width = int(std::lround(opties.min_binnengrootte->breedte));
+    hints.min_height = int(std::lround(opties.min_binnengrootte->hoogte));
+    gtk_window_set_geometry_hints(w->venster, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  zet_achtergrond(venster, opties.achtergrond);
+
+  w->doos = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  gtk_box_pack_end(w->doos, view, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(venster), GTK_WIDGET(w->doos));
+  gtk_widget_show(view);
+  gtk_widget_show(GTK_WIDGET(w->doos));
+
+  g_signal_connect(venster, "delete-event", G_CALLBACK(bij_sluitverzoek), w);
+  g_signal_connect(venster, "configure-event", G_CALLBACK(bij_configuratie), w);
+  g_signal_connect(venster, "window-state-event", G_CALLBACK(bij_vensterstaat), w);
+  g_signal_connect(venster, "destroy", G_CALLBACK(bij_vernietigd), w);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(bij_beleid), w);
+  g_signal_connect(view, "create", G_CALLBACK(bij_popup), w);
+  g_signal_connect(view, "ready-to-show", G_CALLBACK(bij_klaar_om_te_tonen), w);
+  g_signal_connect(view, "notify::title", G_CALLBACK(bij_titel), w);
+  g_signal_connect(view, "permission-request", G_CALLBACK(bij_toestemming), w);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(bij_webproces_weg), w);
+
+  if (gerelateerd == nullptr) webkit_web_view_load_uri(w->view, opties.url.c_str());
+  if (opties.zichtbaar) {
+    gtk_widget_show(venster);
+    if (opties.gefocust) gtk_window_present(w->venster);
+  }
+  return w;
+}
+
+}  // namespace crewdesk::gtk

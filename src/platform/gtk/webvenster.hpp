@@ -1,0 +1,48 @@
+// One window with its web view, and everything the shell does at the view's
+// edges: navigation and pop-up decisions, downloads, titles, window events,
+// and the page-command bridge of the built-in pages.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/platform.hpp"
+
+namespace crewdesk::gtk {
+
+class GtkPlatform;
+
+struct WebVenster {
+  GtkPlatform& platform;
+  std::string label;
+  platform::Webviewhandlers handlers;
+  GtkWindow* venster = nullptr;
+  GtkBox* doos = nullptr;
+  WebKitWebView* view = nullptr;
+  // Shows only pages of the local asset origin, which reach the bridge.
+  bool lokaal = false;
+  bool volledig_scherm = false;
+  bool zichtbaar_na_klaar = true;
+  std::optional<GdkRectangle> laatste_geometrie;
+  // A top-level navigation already judged when its link was followed.
+  std::string beoordeelde_url;
+  // Pop-ups: their requested size and position arrive after the window exists.
+  std::function<void(const platform::PopupVerzoek&, platform::Vensteropties&)> kenmerken_toepassen;
+  platform::Vensteropties opties;
+};
+
+// Builds window and view from the options; nullptr when the view cannot be made.
+// `gerelateerd` is the opener's view when the window receives a pop-up.
+WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties& opties, WebKitWebView* gerelateerd);
+
+// Connects the download handling of the shared web context (once).
+void koppel_downloads(WebKitWebContext* context);
+
+// Serves the built-in pages under the local asset origin.
+void registreer_lokaal_schema(WebKitWebContext* context);
+
+}  // namespace crewdesk::gtk
