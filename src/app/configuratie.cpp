@@ -90,7 +90,9 @@ std::variant<Configuratie, Configuratiefout> maak_configuratie(const Bouwinstell
   if (!host_naam) return Configuratiefout{"vaste start-URL"};
   // A host the parser changes (upper case, a trailing dot, an encoded form)
   // would never compare equal to the pages it serves.
-  if (*host_naam != host_zonder_poort(b.host)) return Configuratiefout{"vaste start-URL"};
+  if (*host_naam != host_zonder_poort(b.host) || host_naam->ends_with('.')) {
+    return Configuratiefout{"vaste start-URL"};
+  }
 
   const auto platform = doelplatform(b.doel_os);
   if (!platform) return Configuratiefout{"no update feed is known for this operating system"};
