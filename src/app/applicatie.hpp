@@ -12,6 +12,7 @@
 #include "platform/platform.hpp"
 #include "ui/teksten.hpp"
 #include "update/feed.hpp"
+#include "update/updatestand.hpp"
 #include "window/navigatie.hpp"
 
 namespace crewdesk {
@@ -35,6 +36,7 @@ struct Applicatie {
   std::atomic<bool> sso_actief{false};
   Documentteller documentteller;
   std::atomic<std::uint32_t> zoomprocent{100};
+  GedeeldeUpdatestand updatestand;
 
   // Asks the update feed once. Until the network updater is connected the
   // program has no feed to ask, and the answer is "nothing newer".

@@ -5,7 +5,10 @@
 #include "app/identiteit.hpp"
 #include "app/opdrachten.hpp"
 #include "common/url.hpp"
+#include "ui/menubalk.hpp"
+#include "ui/systeemvak.hpp"
 #include "ui/taal.hpp"
+#include "update/updates.hpp"
 #include "window/hoofdvenster.hpp"
 #include "window/venstergebeurtenis.hpp"
 
@@ -40,6 +43,15 @@ std::optional<std::string> setup_stap(Applicatie& app) {
   const auto start = parse_url(app.configuratie.start_adres);
   if (!start || start->scheme != "https") return std::string("vaste start-URL");
   if (auto fout = maak_hoofdvenster(app)) return fout;
+
+  const auto balk = bouw_menubalk(app, std::nullopt);
+  if (!balk || !hang_menubalk_op(app, *balk)) return std::string("the menu bar could not be built");
+  app.platform.luister_naar_menu([&app](const std::string& id) { menugebeurtenis(app, id); });
+
+  if (!maak_systeemvak(app)) return std::string("the tray icon could not be built");
+  app.platform.luister_naar_menu([&app](const std::string& id) { systeemvakgebeurtenis(app, id); });
+
+  start_updatewachter(app);
   return std::nullopt;
 }
 

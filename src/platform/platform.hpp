@@ -15,12 +15,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "app/configuratie.hpp"
+#include "ui/menu_boom.hpp"
 #include "window/geometrie.hpp"
 
 namespace crewdesk::platform {
@@ -118,6 +120,44 @@ struct Opdrachtverzoek {
   std::function<void(std::string fout)> verwerpen;
 };
 
+// ---- Menus and the tray -----------------------------------------------------------
+
+// A native menu item that outlives the call that made it, so that its text
+// and state can be changed later. Usable from any thread.
+class Menupunthandvat {
+ public:
+  virtual ~Menupunthandvat() = default;
+  virtual bool zet_tekst(const std::string& tekst) = 0;
+  virtual bool zet_ingeschakeld(bool ingeschakeld) = 0;
+};
+
+// A native menu (a window's menu bar, or the tray's menu). Usable from any thread.
+class Menuhandvat {
+ public:
+  virtual ~Menuhandvat() = default;
+  // The item with this id, if the menu has one (at any depth).
+  virtual std::shared_ptr<Menupunthandvat> punt(const std::string& id) = 0;
+  // Inserts at a position of the top level: an item (its handle, or nothing on
+  // failure), or a separator.
+  virtual std::shared_ptr<Menupunthandvat> voeg_punt_in(std::size_t positie, const Menupunt& punt) = 0;
+  virtual bool voeg_scheiding_in(std::size_t positie) = 0;
+};
+
+struct Afbeelding {
+  int breedte = 0;
+  int hoogte = 0;
+  std::vector<std::uint8_t> rgba;  // rows top to bottom, 4 bytes a pixel
+};
+
+struct Systeemvakopties {
+  std::string id;
+  Afbeelding icoon;
+  std::string tooltip;
+  std::vector<Menupunt> menu;
+  // A click with the left button on the icon itself.
+  std::function<void()> linksklik;
+};
+
 // ---- The application ----------------------------------------------------------
 
 struct Registraties {
@@ -152,6 +192,8 @@ class Platform {
   virtual void post(std::function<void()> werk) = 0;
   // Work for the pool of worker threads.
   virtual void taak(std::function<void()> werk) = 0;
+  // An ordinary background thread of its own, for work that never ends.
+  virtual void start_draad(std::function<void()> werk) = 0;
 
   // Windows, looked up by label.
   virtual bool maak_venster(const Vensteropties& opties) = 0;
@@ -176,6 +218,22 @@ class Platform {
   virtual std::optional<FysiekeGrootte> binnengrootte(const std::string& label) = 0;
   virtual std::optional<double> schaalfactor(const std::string& label) = 0;
   virtual std::optional<std::vector<Monitor>> monitoren() = 0;
+
+  // Menus. Every chosen item of every menu (menu bar and tray alike) reaches
+  // every listener with its id.
+  virtual std::shared_ptr<Menuhandvat> maak_menubalk(const std::vector<Menupunt>& boom) = 0;
+  // Replaces the window's whole menu bar.
+  virtual bool zet_menubalk(const std::string& label, std::shared_ptr<Menuhandvat> balk) = 0;
+  virtual void luister_naar_menu(std::function<void(const std::string& id)> luisteraar) = 0;
+  virtual bool minimaliseer(const std::string& label) = 0;
+  // A small image at the corner of the window's icon.
+  virtual bool zet_badge(const std::string& label, const Afbeelding& badge) = 0;
+
+  // The tray icon; its menu's handle, or nothing when it cannot be made.
+  virtual std::shared_ptr<Menuhandvat> maak_systeemvak(const Systeemvakopties& opties) = 0;
+  virtual bool zet_systeemvak_tooltip(const std::string& id, const std::string& tekst) = 0;
+  // Whether a tray host shows the icon right now.
+  virtual bool systeemvak_getoond() = 0;
 
   // Desktop facilities.
   virtual bool toon_melding(const std::string& titel, const std::string& tekst) = 0;

@@ -30,6 +30,9 @@ inline constexpr std::string_view afsluiten_systeemvak = "quit-tray";
 inline constexpr std::string_view bijwerken_systeemvak = "install-update-tray";
 }  // namespace menu_id
 
+// The tray icon's identifier.
+inline constexpr std::string_view systeemvak_id = "main-tray";
+
 enum class Menusoort {
   item,
   submenu,

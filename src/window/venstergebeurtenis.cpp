@@ -15,8 +15,14 @@ void venstergebeurtenis(Applicatie& app, const std::string& label, platform::Ven
       return;
     case platform::Gebeurtenis::sluitverzoek:
       if (p.bestaat(label)) bewaar_vensterstand(app, label);
-      p.verberg(label);
       gebeurtenis.sluiten_annuleren = true;
+      if (!p.systeemvak_getoond()) {
+        // No tray shows our icon: a hidden window could not be found again.
+        // Minimise it instead; closing to the tray works once a tray appears.
+        p.minimaliseer(label);
+        return;
+      }
+      p.verberg(label);
       if (app.sluitmelding_getoond.exchange(true)) return;
       p.toon_melding(std::string(app.teksten.systeemvak_titel), std::string(app.teksten.systeemvak_uitleg));
       return;

@@ -6,6 +6,173 @@ namespace crewdesk::test_double {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
+bool PuntDouble::zet_tekst(const std::string& tekst) {
+  std::lock_guard lock(mutex_);
+  if (falen) return false;
+  punt.tekst = tekst;
+  return true;
+}
+
+bool PuntDouble::zet_ingeschakeld(bool aan) {
+  std::lock_guard lock(mutex_);
+  if (falen) return false;
+  ingeschakeld_ = aan;
+  return true;
+}
+
+std::string PuntDouble::tekst() const {
+  std::lock_guard lock(mutex_);
+  return punt.tekst;
+}
+
+bool PuntDouble::ingeschakeld() const {
+  std::lock_guard lock(mutex_);
+  return ingeschakeld_;
+}
+
+MenuDouble::MenuDouble(const std::vector<Menupunt>& boom) {
+  for (const auto& p : boom) {
+    bovenlaag_.push_back(p.soort == Menusoort::scheidingslijn ? "---" : p.soort == Menusoort::submenu ? p.tekst : p.id);
+    verzamel(p);
+  }
+}
+
+void MenuDouble::verzamel(const Menupunt& p) {
+  if (p.soort == Menusoort::item) punten_[p.id] = std::make_shared<PuntDouble>(p);
+  for (const auto& kind : p.kinderen) verzamel(kind);
+}
+
+std::shared_ptr<platform::Menupunthandvat> MenuDouble::punt(const std::string& id) { return item(id); }
+
+std::shared_ptr<PuntDouble> MenuDouble::item(const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  const auto it = punten_.find(id);
+  return it == punten_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<platform::Menupunthandvat> MenuDouble::voeg_punt_in(std::size_t positie, const Menupunt& punt) {
+  std::lock_guard lock(mutex_);
+  if (falen || positie > bovenlaag_.size()) return nullptr;
+  auto nieuw = std::make_shared<PuntDouble>(punt);
+  punten_[punt.id] = nieuw;
+  bovenlaag_.insert(bovenlaag_.begin() + static_cast<std::ptrdiff_t>(positie), punt.id);
+  return nieuw;
+}
+
+bool MenuDouble::voeg_scheiding_in(std::size_t positie) {
+  std::lock_guard lock(mutex_);
+  if (falen || positie > bovenlaag_.size()) return false;
+  bovenlaag_.insert(bovenlaag_.begin() + static_cast<std::ptrdiff_t>(positie), "---");
+  return true;
+}
+
+std::vector<std::string> MenuDouble::bovenlaag() const {
+  std::lock_guard lock(mutex_);
+  return bovenlaag_;
+}
+
+std::shared_ptr<MenuDouble> PlatformDouble::menubalk(const std::string& label) const {
+  Lock lock(mutex_);
+  const auto it = menubalken_.find(label);
+  return it == menubalken_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<MenuDouble> PlatformDouble::systeemvakmenu() const {
+  Lock lock(mutex_);
+  return systeemvakmenu_;
+}
+
+std::optional<platform::Systeemvakopties> PlatformDouble::systeemvak() const {
+  Lock lock(mutex_);
+  return systeemvak_;
+}
+
+std::string PlatformDouble::systeemvak_tooltip() const {
+  Lock lock(mutex_);
+  return tooltip_;
+}
+
+std::vector<std::string> PlatformDouble::badges() const {
+  Lock lock(mutex_);
+  return badges_;
+}
+
+std::size_t PlatformDouble::draden() const {
+  Lock lock(mutex_);
+  return draden_.size();
+}
+
+void PlatformDouble::kies(const std::string& id) {
+  std::vector<std::function<void(const std::string&)>> luisteraars;
+  {
+    Lock lock(mutex_);
+    luisteraars = luisteraars_;
+  }
+  for (const auto& l : luisteraars) l(id);
+}
+
+void PlatformDouble::start_draad(std::function<void()> werk) {
+  Lock lock(mutex_);
+  log_.push_back("start_draad");
+  draden_.push_back(std::move(werk));  // never run: the watcher sleeps for half an hour
+}
+
+std::shared_ptr<platform::Menuhandvat> PlatformDouble::maak_menubalk(const std::vector<Menupunt>& boom) {
+  Lock lock(mutex_);
+  if (!registreer("maak_menubalk", "", false)) return nullptr;
+  return std::make_shared<MenuDouble>(boom);
+}
+
+bool PlatformDouble::zet_menubalk(const std::string& label, std::shared_ptr<platform::Menuhandvat> balk) {
+  Lock lock(mutex_);
+  if (!registreer("zet_menubalk", label)) return false;
+  menubalken_[label] = std::dynamic_pointer_cast<MenuDouble>(balk);
+  return true;
+}
+
+void PlatformDouble::luister_naar_menu(std::function<void(const std::string& id)> luisteraar) {
+  Lock lock(mutex_);
+  log_.push_back("luister_naar_menu");
+  luisteraars_.push_back(std::move(luisteraar));
+}
+
+bool PlatformDouble::minimaliseer(const std::string& label) {
+  Lock lock(mutex_);
+  if (!registreer("minimaliseer", label)) return false;
+  zoek(label)->geminimaliseerd = true;
+  return true;
+}
+
+bool PlatformDouble::zet_badge(const std::string& label, const platform::Afbeelding& badge) {
+  Lock lock(mutex_);
+  if (!registreer("zet_badge", label) || badge.rgba.size() != static_cast<std::size_t>(badge.breedte * badge.hoogte * 4)) {
+    return false;
+  }
+  badges_.push_back(label);
+  return true;
+}
+
+std::shared_ptr<platform::Menuhandvat> PlatformDouble::maak_systeemvak(const platform::Systeemvakopties& opties) {
+  Lock lock(mutex_);
+  if (!registreer("maak_systeemvak", "", false)) return nullptr;
+  systeemvak_ = opties;
+  tooltip_ = opties.tooltip;
+  systeemvakmenu_ = std::make_shared<MenuDouble>(opties.menu);
+  return systeemvakmenu_;
+}
+
+bool PlatformDouble::zet_systeemvak_tooltip(const std::string& id, const std::string& tekst) {
+  Lock lock(mutex_);
+  if (!registreer("zet_systeemvak_tooltip", "", false) || !systeemvak_ || systeemvak_->id != id) return false;
+  tooltip_ = tekst;
+  return true;
+}
+
+bool PlatformDouble::systeemvak_getoond() {
+  Lock lock(mutex_);
+  return tray_host && systeemvak_.has_value();
+}
+
 void PlatformDouble::laat_falen(const std::string& operatie) {
   Lock lock(mutex_);
   falen_.insert(operatie);
@@ -217,6 +384,7 @@ bool PlatformDouble::zet_zoom(const std::string& label, double factor) {
   Lock lock(mutex_);
   if (!registreer("zet_zoom", label)) return false;
   zoek(label)->zoom = factor;
+  zoek(label)->zoomstappen.push_back(factor);
   return true;
 }
 

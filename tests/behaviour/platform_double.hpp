@@ -16,6 +16,41 @@
 
 namespace crewdesk::test_double {
 
+// A menu item of the double: its text and state as the program left them.
+class PuntDouble : public platform::Menupunthandvat {
+ public:
+  explicit PuntDouble(Menupunt p) : punt(std::move(p)) {}
+  bool zet_tekst(const std::string& tekst) override;
+  bool zet_ingeschakeld(bool aan) override;
+  std::string tekst() const;
+  bool ingeschakeld() const;
+  bool falen = false;
+
+ private:
+  mutable std::mutex mutex_;
+  Menupunt punt;
+  bool ingeschakeld_ = true;
+};
+
+// A menu of the double: its top level in order, items by id.
+class MenuDouble : public platform::Menuhandvat {
+ public:
+  explicit MenuDouble(const std::vector<Menupunt>& boom);
+  std::shared_ptr<platform::Menupunthandvat> punt(const std::string& id) override;
+  std::shared_ptr<platform::Menupunthandvat> voeg_punt_in(std::size_t positie, const Menupunt& punt) override;
+  bool voeg_scheiding_in(std::size_t positie) override;
+  // The top level as "id" per item ("---" for a separator, the text for a submenu).
+  std::vector<std::string> bovenlaag() const;
+  std::shared_ptr<PuntDouble> item(const std::string& id) const;
+  bool falen = false;
+
+ private:
+  void verzamel(const Menupunt& p);
+  mutable std::mutex mutex_;
+  std::vector<std::string> bovenlaag_;
+  std::map<std::string, std::shared_ptr<PuntDouble>> punten_;
+};
+
 class PlatformDouble : public platform::Platform {
  public:
   struct Venster {
@@ -28,6 +63,7 @@ class PlatformDouble : public platform::Platform {
     FysiekeGrootte grootte{0, 0};
     double schaal = 1.0;
     double zoom = 1.0;
+    std::vector<double> zoomstappen;
     std::string titel;
     std::vector<std::string> scripts;
   };
@@ -65,6 +101,16 @@ class PlatformDouble : public platform::Platform {
   std::size_t open_taken() const;
   void voer_taken_uit();
 
+  bool tray_host = true;
+  std::shared_ptr<MenuDouble> menubalk(const std::string& label) const;
+  std::shared_ptr<MenuDouble> systeemvakmenu() const;
+  std::optional<platform::Systeemvakopties> systeemvak() const;
+  std::string systeemvak_tooltip() const;
+  std::vector<std::string> badges() const;  // labels, one per badge set
+  std::size_t draden() const;
+  // Chooses a menu entry as the user would: every listener hears it.
+  void kies(const std::string& id);
+
   // --- events -------------------------------------------------------------------
   platform::Registraties& registraties() { return registraties_; }
   // Delivers a window event as the shell does; true when the close goes ahead.
@@ -76,6 +122,15 @@ class PlatformDouble : public platform::Platform {
   void afsluiten(int code) override;
   void post(std::function<void()> werk) override;
   void taak(std::function<void()> werk) override;
+  void start_draad(std::function<void()> werk) override;
+  std::shared_ptr<platform::Menuhandvat> maak_menubalk(const std::vector<Menupunt>& boom) override;
+  bool zet_menubalk(const std::string& label, std::shared_ptr<platform::Menuhandvat> balk) override;
+  void luister_naar_menu(std::function<void(const std::string& id)> luisteraar) override;
+  bool minimaliseer(const std::string& label) override;
+  bool zet_badge(const std::string& label, const platform::Afbeelding& badge) override;
+  std::shared_ptr<platform::Menuhandvat> maak_systeemvak(const platform::Systeemvakopties& opties) override;
+  bool zet_systeemvak_tooltip(const std::string& id, const std::string& tekst) override;
+  bool systeemvak_getoond() override;
   bool maak_venster(const platform::Vensteropties& opties) override;
   bool bestaat(const std::string& label) override;
   bool toon(const std::string& label) override;
@@ -119,6 +174,13 @@ class PlatformDouble : public platform::Platform {
   std::optional<int> exit_code_;
   platform::Registraties registraties_;
   const Configuratie* configuratie_ = nullptr;
+  std::map<std::string, std::shared_ptr<MenuDouble>> menubalken_;
+  std::vector<std::function<void(const std::string&)>> luisteraars_;
+  std::shared_ptr<MenuDouble> systeemvakmenu_;
+  std::optional<platform::Systeemvakopties> systeemvak_;
+  std::string tooltip_;
+  std::vector<std::string> badges_;
+  std::vector<std::function<void()>> draden_;
 };
 
 }  // namespace crewdesk::test_double

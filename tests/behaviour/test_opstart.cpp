@@ -26,8 +26,13 @@ std::vector<std::string> zonder_vragen(const std::vector<std::string>& log) {
 TEST(Opstart, StartWindowFirstThenTheHiddenMainWindow) {
   PlatformDouble p;
   EXPECT_EQ(opstarten(p), 0);
+  // Start window first, then the setup step: main window, menu bar and its
+  // handler, tray and its handler, and last the background update thread.
   EXPECT_EQ(zonder_vragen(p.log()),
-            (std::vector<std::string>{"bouw", "draai", "maak_venster:start", "maak_venster:main"}));
+            (std::vector<std::string>{"bouw", "draai", "maak_venster:start", "maak_venster:main", "maak_menubalk",
+                                      "zet_menubalk:main", "luister_naar_menu", "maak_systeemvak",
+                                      "luister_naar_menu", "start_draad"}));
+  EXPECT_EQ(p.draden(), 1U);
 
   const auto start = p.venster("start");
   EXPECT_TRUE(start.zichtbaar);
@@ -62,11 +67,15 @@ TEST(Opstart, FailuresBeforeTheLoopAreFatal) {
   EXPECT_EQ(opstarten(gebouwd_niet), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "error while running Pelmora Crewdesk: no display\n");
 
-  PlatformDouble hoofdvenster_niet;
-  hoofdvenster_niet.laat_falen("maak_venster:main");
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(opstarten(hoofdvenster_niet), 1);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("setup failed"), std::string::npos);
+  // Any part of the setup step that cannot be made ends the start.
+  for (const char* onderdeel : {"maak_venster:main", "maak_menubalk", "zet_menubalk", "maak_systeemvak"}) {
+    PlatformDouble p;
+    p.laat_falen(onderdeel);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(opstarten(p), 1) << onderdeel;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("setup failed"), std::string::npos) << onderdeel;
+    EXPECT_EQ(p.draden(), 0U) << onderdeel;
+  }
 }
 
 TEST(Opstart, SecondStartBringsTheMainWindowForward) {

@@ -4,10 +4,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "app/identiteit.hpp"
 #include "platform/gtk/gobject.hpp"
+#include "platform/gtk/menubalk.hpp"
+#include "platform/gtk/systeemvak.hpp"
 #include "platform/gtk/webvenster.hpp"
+#include "ui/icoon.hpp"
 
 namespace crewdesk::gtk {
 
@@ -33,6 +37,24 @@ platform::Vensteropties opties_van(const Vensterinstelling& v) {
 }
 
 int afgerond(double waarde) { return static_cast<int>(std::lround(waarde)); }
+
+GdkPixbuf* pixbuf_van(const platform::Afbeelding& beeld) {
+  if (beeld.breedte <= 0 || beeld.hoogte <= 0 ||
+      beeld.rgba.size() != static_cast<std::size_t>(beeld.breedte) * static_cast<std::size_t>(beeld.hoogte) * 4) {
+    return nullptr;
+  }
+  GBytes* bytes = g_bytes_new(beeld.rgba.data(), beeld.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, beeld.breedte, beeld.hoogte,
+                                                beeld.breedte * 4);
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+constexpr int venstericoon_zijde = 64;
+
+GdkPixbuf* venstericoon() {
+  return pixbuf_van({venstericoon_zijde, venstericoon_zijde, app_icoon(venstericoon_zijde)});
+}
 
 }  // namespace
 
@@ -72,6 +94,8 @@ platform::Bouwuitkomst GtkPlatform::bouw(const Configuratie& configuratie, platf
     return platform::Doorgestuurd{};
   }
   notify_init(std::string(productnaam).c_str());
+  GPtr<GdkPixbuf> icoon(venstericoon());
+  gtk_window_set_default_icon(icoon.get());
   return platform::Gebouwd{};
 }
 
@@ -111,6 +135,101 @@ void GtkPlatform::afsluiten(int code) {
 void GtkPlatform::post(std::function<void()> werk) { ui_.post(std::move(werk)); }
 
 void GtkPlatform::taak(std::function<void()> werk) { taken_.voeg_toe(std::move(werk)); }
+
+void GtkPlatform::start_draad(std::function<void()> werk) { std::thread(std::move(werk)).detach(); }
+
+void GtkPlatform::meld_menukeuze(const std::string& id) {
+  // A copy: a listener may register another while it runs.
+  const auto luisteraars = menuluisteraars_;
+  for (const auto& luisteraar : luisteraars) luisteraar(id);
+}
+
+std::shared_ptr<platform::Menuhandvat> GtkPlatform::maak_menubalk(const std::vector<Menupunt>& boom) {
+  return ui_.voer_uit<std::shared_ptr<platform::Menuhandvat>>(
+      [&]() -> std::shared_ptr<platform::Menuhandvat> { return GtkMenubalk::bouw(*this, boom); }, nullptr);
+}
+
+bool GtkPlatform::zet_menubalk(const std::string& label, std::shared_ptr<platform::Menuhandvat> balk) {
+  auto nieuw = std::dynamic_pointer_cast<GtkMenubalk>(balk);
+  if (!nieuw) return false;
+  return met_venster(label, false, [&](WebVenster& w) {
+    if (w.menubalk) {
+      gtk_container_remove(GTK_CONTAINER(w.doos), w.menubalk->widget());
+      gtk_window_remove_accel_group(w.venster, w.menubalk->sneltoetsen());
+    }
+    nieuw->venster = w.label;
+    gtk_box_pack_start(w.doos, nieuw->widget(), FALSE, FALSE, 0);
+    gtk_window_add_accel_group(w.venster, nieuw->sneltoetsen());
+    w.menubalk = nieuw;
+    return true;
+  });
+}
+
+void GtkPlatform::luister_naar_menu(std::function<void(const std::string& id)> luisteraar) {
+  ui_.voer_uit<bool>(
+      [&] {
+        menuluisteraars_.push_back(std::move(luisteraar));
+        return true;
+      },
+      false);
+}
+
+bool GtkPlatform::minimaliseer(const std::string& label) {
+  return met_venster(label, false, [](WebVenster& w) {
+    gtk_window_iconify(w.venster);
+    return true;
+  });
+}
+
+bool GtkPlatform::zet_badge(const std::string& label, const platform::Afbeelding& badge) {
+  return met_venster(label, false, [&](WebVenster& w) {
+    // The window's icon with the badge in its lower right quarter, where a
+    // taskbar would draw an overlay.
+    GPtr<GdkPixbuf> icoon(venstericoon());
+    GPtr<GdkPixbuf> teken(pixbuf_van(badge));
+    if (!icoon || !teken) return false;
+    const int zijde = venstericoon_zijde / 2;
+    const double schaal = double(zijde) / double(badge.breedte);
+    gdk_pixbuf_composite(teken.get(), icoon.get(), zijde, zijde, zijde, zijde, zijde, zijde, schaal, schaal,
+                         GDK_INTERP_BILINEAR, 255);
+    gtk_window_set_icon(w.venster, icoon.get());
+    return true;
+  });
+}
+
+std::shared_ptr<platform::Menuhandvat> GtkPlatform::maak_systeemvak(const platform::Systeemvakopties& opties) {
+  return ui_.voer_uit<std::shared_ptr<platform::Menuhandvat>>(
+      [&]() -> std::shared_ptr<platform::Menuhandvat> {
+        if (systeemvakken_.contains(opties.id)) return nullptr;
+        auto vak = Systeemvak::maak(
+            opties, [this](const std::string& id) { meld_menukeuze(id); }, ui_);
+        if (!vak) return nullptr;
+        auto menu = vak->menu();
+        systeemvakken_[opties.id] = std::move(vak);
+        return menu;
+      },
+      nullptr);
+}
+
+bool GtkPlatform::zet_systeemvak_tooltip(const std::string& id, const std::string& tekst) {
+  return ui_.voer_uit<bool>(
+      [&] {
+        const auto it = systeemvakken_.find(id);
+        return it != systeemvakken_.end() && it->second->zet_tooltip(tekst);
+      },
+      false);
+}
+
+bool GtkPlatform::systeemvak_getoond() {
+  return ui_.voer_uit<bool>(
+      [&] {
+        for (const auto& [id, vak] : systeemvakken_) {
+          if (vak->getoond()) return true;
+        }
+        return false;
+      },
+      false);
+}
 
 WebKitWebContext* GtkPlatform::webcontext() {
   if (webcontext_ != nullptr) return webcontext_;

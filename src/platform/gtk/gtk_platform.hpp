@@ -17,6 +17,7 @@
 namespace crewdesk::gtk {
 
 struct WebVenster;
+class Systeemvak;
 
 class GtkPlatform final : public platform::Platform {
  public:
@@ -28,6 +29,7 @@ class GtkPlatform final : public platform::Platform {
   void afsluiten(int code) override;
   void post(std::function<void()> werk) override;
   void taak(std::function<void()> werk) override;
+  void start_draad(std::function<void()> werk) override;
 
   bool maak_venster(const platform::Vensteropties& opties) override;
   bool bestaat(const std::string& label) override;
@@ -50,6 +52,14 @@ class GtkPlatform final : public platform::Platform {
   std::optional<FysiekeGrootte> binnengrootte(const std::string& label) override;
   std::optional<double> schaalfactor(const std::string& label) override;
   std::optional<std::vector<Monitor>> monitoren() override;
+  std::shared_ptr<platform::Menuhandvat> maak_menubalk(const std::vector<Menupunt>& boom) override;
+  bool zet_menubalk(const std::string& label, std::shared_ptr<platform::Menuhandvat> balk) override;
+  void luister_naar_menu(std::function<void(const std::string& id)> luisteraar) override;
+  bool minimaliseer(const std::string& label) override;
+  bool zet_badge(const std::string& label, const platform::Afbeelding& badge) override;
+  std::shared_ptr<platform::Menuhandvat> maak_systeemvak(const platform::Systeemvakopties& opties) override;
+  bool zet_systeemvak_tooltip(const std::string& id, const std::string& tekst) override;
+  bool systeemvak_getoond() override;
   bool toon_melding(const std::string& titel, const std::string& tekst) override;
   bool open_extern(const std::string& url_of_pad) override;
   std::optional<bool> is_uitvoerbaar_type(const std::filesystem::path& bestand) override;
@@ -65,6 +75,8 @@ class GtkPlatform final : public platform::Platform {
   // Builds a window; `gerelateerd` is the opener's view for a pop-up.
   WebVenster* bouw_venster(const platform::Vensteropties& opties, WebKitWebView* gerelateerd);
   void vergeet(const std::string& label);
+  // A menu entry was chosen: every listener hears its id. Loop thread.
+  void meld_menukeuze(const std::string& id);
 
  private:
   void bij_activatie();
@@ -79,6 +91,8 @@ class GtkPlatform final : public platform::Platform {
   GtkApplication* applicatie_ = nullptr;
   WebKitWebContext* webcontext_ = nullptr;
   std::map<std::string, std::unique_ptr<WebVenster>> vensters_;
+  std::vector<std::function<void(const std::string&)>> menuluisteraars_;
+  std::map<std::string, std::unique_ptr<Systeemvak>> systeemvakken_;
   bool eerste_activatie_ = true;
   int exit_code_ = 0;
 };

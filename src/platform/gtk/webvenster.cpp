@@ -367,7 +367,7 @@ WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties
   auto* w = new WebVenster{.platform = platform, .label = opties.label, .handlers = opties.handlers,
                            .venster = nullptr, .doos = nullptr, .view = nullptr, .lokaal = is_lokaal(opties.url),
                            .volledig_scherm = false, .zichtbaar_na_klaar = true, .laatste_geometrie = std::nullopt,
-                           .beoordeelde_url = {}, .kenmerken_toepassen = {}, .opties = opties};
+                           .beoordeelde_url = {}, .kenmerken_toepassen = {}, .opties = opties, .menubalk = nullptr};
 
   // Every window has a content manager of its own, so that nothing registered
   // for one window's pages reaches another's.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/gtk/menubalk.hpp"
 #include "platform/platform.hpp"
 
 namespace crewdesk::gtk {
@@ -33,6 +34,7 @@ struct WebVenster {
   // Pop-ups: their requested size and position arrive after the window exists.
   std::function<void(const platform::PopupVerzoek&, platform::Vensteropties&)> kenmerken_toepassen;
   platform::Vensteropties opties;
+  std::shared_ptr<GtkMenubalk> menubalk;
 };
 
 // Builds window and view from the options; nullptr when the view cannot be made.
