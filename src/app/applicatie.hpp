@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/configuratie.hpp"
 #include "platform/platform.hpp"
@@ -25,6 +27,8 @@ struct Applicatie {
   platform::Platform& platform;
   const Configuratie& configuratie;
   const Teksten& teksten;
+  // The program's own arguments (without its path), handed on to an installer.
+  std::vector<std::string> argumenten;
 
   // The start-up update check has been taken by a call of werkomgeving_bereikbaar.
   std::atomic<bool> startcontrole_gedaan{false};

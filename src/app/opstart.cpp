@@ -8,6 +8,7 @@
 #include "ui/menubalk.hpp"
 #include "ui/systeemvak.hpp"
 #include "ui/taal.hpp"
+#include "update/updater.hpp"
 #include "update/updates.hpp"
 #include "window/hoofdvenster.hpp"
 #include "window/venstergebeurtenis.hpp"
@@ -55,7 +56,7 @@ std::optional<std::string> setup_stap(Applicatie& app) {
   return std::nullopt;
 }
 
-int opstarten(platform::Platform& platform) {
+int opstarten(platform::Platform& platform, std::vector<std::string> argumenten) {
   // The language is fixed first, before anything can show a text.
   const Teksten& t = teksten();
 
@@ -66,6 +67,8 @@ int opstarten(platform::Platform& platform) {
   }
   const Configuratie configuratie = std::move(std::get<Configuratie>(gemaakt));
   Applicatie app{platform, configuratie, t};
+  app.argumenten = std::move(argumenten);
+  koppel_updater(app);
 
   platform::Registraties registraties{
       .tweede_start = [&app] { toon_venster(app); },

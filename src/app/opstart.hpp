@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/applicatie.hpp"
 #include "platform/platform.hpp"
@@ -12,7 +13,8 @@ namespace crewdesk {
 // The program's entry: fixes the language, checks the configuration, builds
 // the application (a second instance forwards its start and ends with 0),
 // runs the loop. The exit code.
-int opstarten(platform::Platform& platform);
+// `argumenten`: the program's own arguments, handed on to an installer.
+int opstarten(platform::Platform& platform, std::vector<std::string> argumenten = {});
 
 // The setup step, once the loop is ready and the start window exists: the
 // main window (hidden, loading the web application). An error is fatal.

@@ -187,6 +187,9 @@ class Platform {
   virtual int draai() = 0;
   // Ends the program with this exit code. Never vetoed.
   virtual void afsluiten(int code) = 0;
+  // Starts a program that outlives this one (its own session, no console);
+  // false when it could not be started.
+  virtual bool start_losgekoppeld(const std::filesystem::path& programma, const std::vector<std::string>& argumenten) = 0;
 
   // Work for the event-loop thread, in order; never runs inline.
   virtual void post(std::function<void()> werk) = 0;

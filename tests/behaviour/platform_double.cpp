@@ -287,6 +287,21 @@ void PlatformDouble::afsluiten(int code) {
   if (!exit_code_) exit_code_ = code;
 }
 
+bool PlatformDouble::start_losgekoppeld(const std::filesystem::path& programma,
+                                        const std::vector<std::string>& argumenten) {
+  Lock lock(mutex_);
+  if (!registreer("start_losgekoppeld", "", false)) return false;
+  std::vector<std::string> regel{programma.string()};
+  regel.insert(regel.end(), argumenten.begin(), argumenten.end());
+  gestart_.push_back(std::move(regel));
+  return true;
+}
+
+std::vector<std::vector<std::string>> PlatformDouble::gestart() const {
+  Lock lock(mutex_);
+  return gestart_;
+}
+
 void PlatformDouble::post(std::function<void()> werk) { werk(); }
 
 void PlatformDouble::taak(std::function<void()> werk) {

@@ -120,6 +120,8 @@ class PlatformDouble : public platform::Platform {
   platform::Bouwuitkomst bouw(const Configuratie& configuratie, platform::Registraties registraties) override;
   int draai() override;
   void afsluiten(int code) override;
+  bool start_losgekoppeld(const std::filesystem::path& programma, const std::vector<std::string>& argumenten) override;
+  std::vector<std::vector<std::string>> gestart() const;
   void post(std::function<void()> werk) override;
   void taak(std::function<void()> werk) override;
   void start_draad(std::function<void()> werk) override;
@@ -181,6 +183,7 @@ class PlatformDouble : public platform::Platform {
   std::string tooltip_;
   std::vector<std::string> badges_;
   std::vector<std::function<void()>> draden_;
+  std::vector<std::vector<std::string>> gestart_;
 };
 
 }  // namespace crewdesk::test_double

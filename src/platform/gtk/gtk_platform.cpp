@@ -1,6 +1,8 @@
 #include "platform/gtk/gtk_platform.hpp"
 
+#include <fcntl.h>
 #include <libnotify/notify.h>
+#include <spawn.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +14,8 @@
 #include "platform/gtk/systeemvak.hpp"
 #include "platform/gtk/webvenster.hpp"
 #include "ui/icoon.hpp"
+
+extern "C" char** environ;
 
 namespace crewdesk::gtk {
 
@@ -130,6 +134,28 @@ void GtkPlatform::afsluiten(int code) {
                                                      false);
   // When the loop cannot take the request, the program still ends.
   if (!bezorgd) std::_Exit(code);
+}
+
+bool GtkPlatform::start_losgekoppeld(const std::filesystem::path& programma,
+                                     const std::vector<std::string>& argumenten) {
+  // A session of its own and no terminal: the installer outlives this
+  // process, which ends right after.
+  std::vector<std::string> argv_tekst{programma.string()};
+  argv_tekst.insert(argv_tekst.end(), argumenten.begin(), argumenten.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_tekst) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_t acties;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  posix_spawn_file_actions_init(&acties);
+  for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&acties, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  pid_t pid = 0;
+  const int fout = posix_spawn(&pid, argv_tekst[0].c_str(), &acties, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&acties);
+  posix_spawnattr_destroy(&attr);
+  return fout == 0;
 }
 
 void GtkPlatform::post(std::function<void()> werk) { ui_.post(std::move(werk)); }

@@ -27,6 +27,7 @@ class GtkPlatform final : public platform::Platform {
   platform::Bouwuitkomst bouw(const Configuratie& configuratie, platform::Registraties registraties) override;
   int draai() override;
   void afsluiten(int code) override;
+  bool start_losgekoppeld(const std::filesystem::path& programma, const std::vector<std::string>& argumenten) override;
   void post(std::function<void()> werk) override;
   void taak(std::function<void()> werk) override;
   void start_draad(std::function<void()> werk) override;

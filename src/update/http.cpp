@@ -1,0 +1,87 @@
+#include "update/http.hpp"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+#include "app/identiteit.hpp"
+#include "update/feed.hpp"
+
+namespace crewdesk {
+
+Httplimieten feedlimieten() {
+  return {.verbinden_s = 10, .totaal_s = 30, .stil_s = 15, .max_bytes = max_feed_bytes, .max_omleidingen = 3};
+}
+
+Httplimieten downloadlimieten() {
+  // An installer is tens of megabytes; 512 MiB leaves room and still bounds memory.
+  return {.verbinden_s = 10, .totaal_s = 0, .stil_s = 30, .max_bytes = std::size_t{512} << 20, .max_omleidingen = 3};
+}
+
+std::string user_agent() { return std::string(pakketnaam) + "/" + std::string(programmaversie); }
+
+namespace {
+
+struct Ontvangst {
+  std::string* body;
+  std::size_t max_bytes;
+};
+
+std::size_t ontvang(char* data, std::size_t grootte, std::size_t aantal, void* doel) {
+  auto* o = static_cast<Ontvangst*>(doel);
+  const std::size_t n = grootte * aantal;
+  // Counted while reading: a server may send more than it announced.
+  if (o->max_bytes != 0 && o->body->size() + n > o->max_bytes) return 0;
+  o->body->append(data, n);
+  return n;
+}
+
+struct CurlVrij {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct LijstVrij {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+}  // namespace
+
+std::optional<Httpantwoord> https_get(const std::string& url, std::string_view accept, const Httplimieten& limieten) {
+  static std::once_flag begonnen;
+  std::call_once(begonnen, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+
+  std::unique_ptr<CURL, CurlVrij> curl(curl_easy_init());
+  if (!curl) return std::nullopt;
+  CURL* c = curl.get();
+  Httpantwoord antwoord;
+  Ontvangst ontvangst{&antwoord.body, limieten.max_bytes};
+  const std::string accept_kop = "Accept: " + std::string(accept);
+  std::unique_ptr<curl_slist, LijstVrij> koppen(curl_slist_append(nullptr, accept_kop.c_str()));
+  const std::string agent = user_agent();
+
+  bool goed = curl_easy_setopt(c, CURLOPT_URL, url.c_str()) == CURLE_OK;
+  goed = goed && curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK;
+  goed = goed && curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
+  goed = goed && curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+  goed = goed && curl_easy_setopt(c, CURLOPT_MAXREDIRS, limieten.max_omleidingen) == CURLE_OK;
+  goed = goed && curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+  goed = goed && curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+  goed = goed && curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;  // worker threads
+  goed = goed && curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str()) == CURLE_OK;
+  goed = goed && curl_easy_setopt(c, CURLOPT_HTTPHEADER, koppen.get()) == CURLE_OK;
+  goed = goed && curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limieten.verbinden_s) == CURLE_OK;
+  goed = goed && curl_easy_setopt(c, CURLOPT_TIMEOUT, limieten.totaal_s) == CURLE_OK;
+  goed = goed && curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
+  goed = goed && curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limieten.stil_s) == CURLE_OK;
+  if (limieten.max_bytes != 0) {
+    goed = goed &&
+           curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limieten.max_bytes)) == CURLE_OK;
+  }
+  goed = goed && curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, ontvang) == CURLE_OK;
+  goed = goed && curl_easy_setopt(c, CURLOPT_WRITEDATA, &ontvangst) == CURLE_OK;
+  if (!goed || curl_easy_perform(c) != CURLE_OK) return std::nullopt;
+  if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &antwoord.status) != CURLE_OK) return std::nullopt;
+  return antwoord;
+}
+
+}  // namespace crewdesk

@@ -1,0 +1,37 @@
+// HTTPS requests of the updater: GET only, TLS checks always on against the
+// system's certificate store, no credentials, and limits on time, size and
+// redirects so that a slow, silent or endless server ends as a failure.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace crewdesk {
+
+struct Httplimieten {
+  long verbinden_s = 10;      // to establish the connection
+  long totaal_s = 0;          // the whole request; 0: no overall limit
+  long stil_s = 30;           // longer than this without data is a failure
+  std::size_t max_bytes = 0;  // more body than this is a failure
+  long max_omleidingen = 3;   // redirects are followed only to https
+};
+
+// The limits of the two requests: the feed is small and must answer quickly;
+// the installer may take long, but never stall.
+Httplimieten feedlimieten();
+Httplimieten downloadlimieten();
+
+struct Httpantwoord {
+  long status = 0;
+  std::string body;
+};
+
+// Nothing on a transport failure (no connection, TLS refused, a limit hit).
+std::optional<Httpantwoord> https_get(const std::string& url, std::string_view accept, const Httplimieten& limieten);
+
+// "pelmora-crewdesk/1.4.1".
+std::string user_agent();
+
+}  // namespace crewdesk

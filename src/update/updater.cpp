@@ -1,0 +1,114 @@
+#include "update/updater.hpp"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+
+#include "crewdesk/build_settings.hpp"
+#include "update/http.hpp"
+#include "update/installer.hpp"
+#include "update/minisign.hpp"
+#include "window/vensterstand_gedrag.hpp"
+
+namespace crewdesk {
+
+Zoekuitkomst zoek_update(const Configuratie& configuratie) {
+  const auto platform = doelplatform(build::target_os);
+  if (!platform || !configuratie.updater.actief) return Mislukt{};
+  std::vector<std::string> endpoints;
+  for (const auto& adres : configuratie.updater.endpoints) {
+    endpoints.push_back(vul_sjabloon_in(adres, configuratie.versie, *platform));
+  }
+  const auto sleutels = platform_sleutels(*platform);
+  return zoek_in_feed(
+      endpoints,
+      [](const std::string& adres) -> std::optional<FeedAntwoord> {
+        auto antwoord = https_get(adres, "application/json", feedlimieten());
+        if (!antwoord) return std::nullopt;
+        return FeedAntwoord{antwoord->status, std::move(antwoord->body)};
+      },
+      configuratie.versie, sleutels);
+}
+
+namespace {
+
+// A fresh folder only this user can enter, for one installer.
+std::optional<std::filesystem::path> maak_privemap() {
+  const char* basis = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code fout;
+  std::filesystem::path map = basis != nullptr && *basis == '/' ? std::filesystem::path(basis)
+                                                                 : std::filesystem::temp_directory_path(fout);
+  if (fout) return std::nullopt;
+  std::string sjabloon = (map / "crewdesk-update-XXXXXX").string();
+  if (mkdtemp(sjabloon.data()) == nullptr) return std::nullopt;  // mode 0700
+  return std::filesystem::path(sjabloon);
+}
+
+// Writes the verified bytes with exclusive, no-follow creation, so that
+// nothing planted in the folder can redirect the write.
+bool schrijf_uitvoerbaar(const std::filesystem::path& pad, std::span<const std::byte> inhoud) {
+  const int fd = ::open(pad.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
+  if (fd < 0) return false;
+  const auto* p = reinterpret_cast<const char*>(inhoud.data());
+  std::size_t over = inhoud.size();
+  bool goed = true;
+  while (over > 0 && goed) {
+    const ssize_t n = ::write(fd, p, over);
+    if (n < 0) {
+      goed = errno == EINTR;
+      continue;
+    }
+    p += n;
+    over -= static_cast<std::size_t>(n);
+  }
+  goed = goed && ::fsync(fd) == 0;
+  goed = ::close(fd) == 0 && goed;
+  return goed;
+}
+
+}  // namespace
+
+bool installeer_update(Applicatie& app, const UpdateRecord& record) {
+  const std::string hoofd(label_hoofdvenster);
+  // The program is about to end: keep where the window was.
+  if (app.platform.bestaat(hoofd) && app.platform.is_zichtbaar(hoofd) == true) bewaar_vensterstand(app, hoofd);
+
+  const auto sleutel = lees_publieke_sleutel(app.configuratie.updater.pubkey);
+  if (!sleutel) return false;
+  auto download = https_get(record.url, "application/octet-stream", downloadlimieten());
+  if (!download || download->status < 200 || download->status > 299) return false;
+  const auto bytes = std::as_bytes(std::span(download->body.data(), download->body.size()));
+  if (!verifieer(*sleutel, record.handtekening, bytes).geverifieerd()) return false;
+
+  const auto map = maak_privemap();
+  if (!map) return false;
+  const char* systemroot = std::getenv("SYSTEMROOT");
+  const auto plan = plan_installatie(bytes, build::target_os, InstallatieModus::passive, app.argumenten, {}, *map,
+                                     systemroot == nullptr ? std::nullopt : std::optional<std::string_view>(systemroot));
+  if (!plan) {
+    std::error_code weg;
+    std::filesystem::remove_all(*map, weg);
+    return false;
+  }
+  const auto inhoud =
+      plan->uit_zip ? std::span<const std::byte>(plan->inhoud_uit_zip.data(), plan->inhoud_uit_zip.size()) : bytes;
+  const std::filesystem::path installer = *map / plan->bestandsnaam;
+  if (!schrijf_uitvoerbaar(installer, inhoud) || !app.platform.start_losgekoppeld(plan->programma, plan->argumenten)) {
+    std::error_code weg;
+    std::filesystem::remove_all(*map, weg);
+    return false;
+  }
+  // The installer takes over from here and starts the new version.
+  app.platform.afsluiten(0);
+  return true;
+}
+
+void koppel_updater(Applicatie& app) {
+  app.zoek_update = [&app] { return zoek_update(app.configuratie); };
+  app.installeer_update = [&app](const UpdateRecord& record) { return installeer_update(app, record); };
+}
+
+}  // namespace crewdesk
