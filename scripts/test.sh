@@ -1,19 +1,33 @@
 #!/usr/bin/env bash
-# Everything from a fresh Debian 12 machine to a full test run: installs the
-# packages, builds with warnings as errors, runs every test, then builds and
-# runs the unit tests again under AddressSanitizer + UBSan.
+# Everything from a fresh Debian 12 machine to a full test run:
+#  1. installs the Debian packages the build and the tests need;
+#  2. builds with warnings as errors and runs every test: the rules, the
+#     behaviour on the platform double, the start page in WebKitGTK, the
+#     stand-in and sandbox, and the client end to end under Xvfb;
+#  3. builds under AddressSanitizer + UBSan and under ThreadSanitizer and runs
+#     the rules and behaviour tests there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
 jobs=$(nproc)
+step() { printf '\n== %s\n' "$*"; }
+
+step "build (warnings are errors)"
 cmake --preset ci
 cmake --build --preset ci -j "$jobs"
+step "all tests"
 ctest --preset ci -j "$jobs"
 
+step "AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
-ctest --preset asan -L unit -j "$jobs"
+ctest --preset asan -L 'unit|behaviour' -j "$jobs"
+
+step "ThreadSanitizer"
+cmake --preset tsan
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan -L 'unit|behaviour' -j "$jobs"
 
 echo "test: all tests passed"
