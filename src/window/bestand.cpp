@@ -91,7 +91,10 @@ bool vervang_bestand_atomair(const std::filesystem::path& pad, std::string_view 
   // mkostemp creates the file with O_CREAT | O_EXCL and mode 0600: a name
   // that already exists — a symbolic link included — is never opened, and
   // only the user can read the new file.
-  std::string tijdelijk = (map / ("." + naam.string() + ".XXXXXX")).string();
+  std::string tijdelijke_naam(".");
+  tijdelijke_naam += naam.string();
+  tijdelijke_naam += ".XXXXXX";
+  std::string tijdelijk = (map / tijdelijke_naam).string();
   Descriptor fd(::mkostemp(tijdelijk.data(), O_CLOEXEC));
   if (!fd.valid()) return false;
 
