@@ -2,33 +2,16 @@
 
 #include <fstream>
 
-#include "app/opstart.hpp"
-#include "platform_double.hpp"
-#include "tijdelijke_map.hpp"
+#include "opstelling.hpp"
 
 using namespace crewdesk;
 using crewdesk::test_double::PlatformDouble;
-using crewdesk::test_double::TijdelijkeMap;
 
 namespace {
 
-const Configuratie& configuratie() {
-  static const Configuratie c = std::get<Configuratie>(maak_configuratie());
-  return c;
-}
-
-struct Opstelling {
-  TijdelijkeMap map;
-  PlatformDouble p;
-  Applicatie app{p, configuratie(), TEKSTEN_NL};
-  platform::Webviewhandlers h;
-  std::string host = "https://" + configuratie().host;
-
-  Opstelling() {
-    p.downloads = map.pad() / "Downloads";
-    EXPECT_FALSE(setup_stap(app));
-    h = p.venster("main").opties.handlers;
-  }
+struct Opstelling : test_double::Opgestart {
+  platform::Webviewhandlers h = p.venster("main").opties.handlers;
+  std::string host = "https://" + app.configuratie.host;
 };
 
 }  // namespace

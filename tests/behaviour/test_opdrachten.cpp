@@ -5,19 +5,13 @@
 #include <thread>
 
 #include "app/opdrachten.hpp"
-#include "app/opstart.hpp"
-#include "platform_double.hpp"
+#include "opstelling.hpp"
 #include "ui/taal.hpp"
 
 using namespace crewdesk;
 using crewdesk::test_double::PlatformDouble;
 
 namespace {
-
-const Configuratie& configuratie() {
-  static const Configuratie c = std::get<Configuratie>(maak_configuratie());
-  return c;
-}
 
 struct Antwoord {
   std::optional<std::string> json;
@@ -39,16 +33,7 @@ UpdateRecord record(const std::string& versie) {
           .pub_date = {}};
 }
 
-// A platform with the start window and the hidden main window, as after the setup step.
-struct Opstelling {
-  PlatformDouble p;
-  Applicatie app{p, configuratie(), TEKSTEN_NL};
-  Opstelling() {
-    platform::Vensteropties start;
-    start.label = "start";
-    p.maak_venster(start);
-    EXPECT_FALSE(setup_stap(app));
-  }
+struct Opstelling : test_double::Opgestart {
   bool overgedragen() { return p.venster("main").zichtbaar && !p.heeft("start"); }
 };
 

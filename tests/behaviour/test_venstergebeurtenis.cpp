@@ -2,34 +2,15 @@
 
 #include <algorithm>
 
-#include "app/opstart.hpp"
-#include "platform_double.hpp"
-#include "tijdelijke_map.hpp"
-#include "window/venstergebeurtenis.hpp"
+#include "opstelling.hpp"
 
 using namespace crewdesk;
-using crewdesk::test_double::PlatformDouble;
-using crewdesk::test_double::TijdelijkeMap;
 
 namespace {
 
-const Configuratie& configuratie() {
-  static const Configuratie c = std::get<Configuratie>(maak_configuratie());
-  return c;
-}
-
-struct Opstelling {
-  TijdelijkeMap map;
-  PlatformDouble p;
-  Applicatie app{p, configuratie(), TEKSTEN_EN};
-  Opstelling() {
-    p.configmap = map.pad();
-    p.registraties().venstergebeurtenis = [this](const std::string& label, platform::Venstergebeurtenis& g) {
-      venstergebeurtenis(app, label, g);
-    };
-    EXPECT_FALSE(setup_stap(app));
-  }
-  std::filesystem::path bestand() const { return map.pad() / configuratie().app_id / "vensterstand.json"; }
+struct Opstelling : test_double::Opgestart {
+  Opstelling() : Opgestart(TEKSTEN_EN) {}
+  std::filesystem::path bestand() const { return *p.configmap / app.configuratie.app_id / "vensterstand.json"; }
   long schrijfbeurten() const {
     const auto log = p.log();
     return std::count(log.begin(), log.end(), "schaalfactor:main");

@@ -3,36 +3,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/opstart.hpp"
-#include "platform_double.hpp"
-#include "tijdelijke_map.hpp"
+#include "opstelling.hpp"
 #include "window/vensterstand.hpp"
 #include "window/vensterstand_gedrag.hpp"
 
 using namespace crewdesk;
-using crewdesk::test_double::PlatformDouble;
-using crewdesk::test_double::TijdelijkeMap;
 
 namespace {
 
-const Configuratie& configuratie() {
-  static const Configuratie c = std::get<Configuratie>(maak_configuratie());
-  return c;
-}
-
-struct Opstelling {
-  TijdelijkeMap map;
-  PlatformDouble p;
-  Applicatie app{p, configuratie(), TEKSTEN_NL};
-
-  Opstelling() {
-    p.configmap = map.pad();
-    platform::Vensteropties start;
-    start.label = "start";
-    p.maak_venster(start);
-    EXPECT_FALSE(setup_stap(app));
-  }
-  std::filesystem::path bestand() const { return map.pad() / configuratie().app_id / "vensterstand.json"; }
+struct Opstelling : test_double::Opgestart {
+  std::filesystem::path bestand() const { return *p.configmap / app.configuratie.app_id / "vensterstand.json"; }
   void schrijf(const std::string& inhoud) const {
     std::filesystem::create_directories(bestand().parent_path());
     std::ofstream(bestand(), std::ios::binary) << inhoud;
@@ -105,7 +85,8 @@ TEST(HerstelVensterstand, NoConfigFolderStillShowsTheWindow) {
   EXPECT_FALSE(o.p.heeft("start"));
 
   Opstelling geblokkeerd;  // a file where the folder should be
-  std::ofstream(geblokkeerd.map.pad() / configuratie().app_id) << "x";
+  std::filesystem::create_directories(*geblokkeerd.p.configmap);
+  std::ofstream(*geblokkeerd.p.configmap / geblokkeerd.app.configuratie.app_id) << "x";
   herstel_vensterstand(geblokkeerd.app);
   EXPECT_TRUE(geblokkeerd.p.venster("main").zichtbaar);
   bewaar_vensterstand(geblokkeerd.app, "main");  // nothing to write to, nothing lost
