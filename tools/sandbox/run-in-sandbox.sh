@@ -21,6 +21,7 @@
 #   --app-host NAME   host name of the web application (default: crewdesk.test)
 #   --port N          port the stand-in listens on (repeatable; default: 443 and 8443)
 #   --xvfb            start a private X server (Xvfb) and export DISPLAY
+#   --private-x11     give the sandbox its own /tmp/.X11-unix, for X servers the command starts itself
 #   --dbus            start a private D-Bus session bus and export DBUS_SESSION_BUS_ADDRESS
 #
 # Exit status: the command's, or 125 when the sandbox could not be set up.
@@ -38,7 +39,7 @@ usage() {
   exit 125
 }
 
-state="" log="" start_standin=1 app_host=crewdesk.test ports=() xvfb=0 dbus=0
+state="" log="" start_standin=1 app_host=crewdesk.test ports=() xvfb=0 dbus=0 private_x11=0
 while (($#)); do
   case $1 in
     --state) state=${2:?--state needs a file}; shift 2 ;;
@@ -47,6 +48,7 @@ while (($#)); do
     --app-host) app_host=${2:?--app-host needs a name}; shift 2 ;;
     --port) ports+=("${2:?--port needs a number}"); shift 2 ;;
     --xvfb) xvfb=1; shift ;;
+    --private-x11) private_x11=1; shift ;;
     --dbus) dbus=1; shift ;;
     --) shift; break ;;
     -h|--help) usage ;;
@@ -119,9 +121,9 @@ CREWDESK_SANDBOX=1
 export STANDIN_DIR STANDIN_CA STANDIN_CERT STANDIN_KEY STANDIN_STATE STANDIN_LOG STANDIN_APP_HOST \
   STANDIN_PORTS STANDIN_CTL CREWDESK_SANDBOX
 # For the two inner stages only (lib/).
-SANDBOX_START_STANDIN=$start_standin SANDBOX_XVFB=$xvfb SANDBOX_DBUS=$dbus
+SANDBOX_START_STANDIN=$start_standin SANDBOX_XVFB=$xvfb SANDBOX_DBUS=$dbus SANDBOX_PRIVATE_X11=$private_x11
 SANDBOX_UID=$(id -u) SANDBOX_GID=$(id -g)
-export SANDBOX_START_STANDIN SANDBOX_XVFB SANDBOX_DBUS SANDBOX_UID SANDBOX_GID
+export SANDBOX_START_STANDIN SANDBOX_XVFB SANDBOX_DBUS SANDBOX_PRIVATE_X11 SANDBOX_UID SANDBOX_GID
 
 userns=()
 ((SANDBOX_UID == 0)) || userns=(--user --map-root-user)

@@ -143,17 +143,28 @@ def _remove_abandoned_folders(base):
     """Removes session folders whose test process died without cleaning up
     (killed by SIGKILL, e.g. at a CTest timeout). Each folder names its owner
     in a file; folders kept on purpose have none."""
+    namespace = _pid_namespace()
     for name in os.listdir(base):
         folder = os.path.join(base, name)
         if not name.startswith("crewdesk-e2e-"):
             continue
         try:
             with open(os.path.join(folder, "owner"), encoding="ascii") as f:
-                pid, started = (int(v) for v in f.read().split())
+                pid, started, owner_namespace = f.read().split()
+                pid, started = int(pid), int(started)
         except (OSError, ValueError):
             continue
-        if _start_time(pid) != started:
+        # A test in another pid namespace (another sandbox) is invisible from
+        # here but may well be alive: only judge owners we can see.
+        if owner_namespace == namespace and _start_time(pid) != started:
             shutil.rmtree(folder, ignore_errors=True)
+
+
+def _pid_namespace():
+    try:
+        return os.readlink("/proc/self/ns/pid")
+    except OSError:
+        return "unknown"
 
 
 class Session:
@@ -234,7 +245,7 @@ class Session:
         _remove_abandoned_folders(base)
         self.root = tempfile.mkdtemp(prefix="crewdesk-e2e-", dir=base)
         with open(self.path("owner"), "w", encoding="ascii") as f:
-            f.write(f"{os.getpid()} {_start_time(os.getpid())}\n")
+            f.write(f"{os.getpid()} {_start_time(os.getpid())} {_pid_namespace()}\n")
         self.home = self.path("home")
         self.config_home = self.path("config")
         self.data_home = self.path("data")

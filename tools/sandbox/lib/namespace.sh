@@ -24,7 +24,7 @@ echo 0 >/proc/sys/net/ipv4/ip_unprivileged_port_start || fail "cannot open the l
 mount --bind "$STANDIN_DIR/hosts" /etc/hosts || fail "cannot mount the hosts file"
 mount --bind "$STANDIN_DIR/nsswitch.conf" /etc/nsswitch.conf || fail "cannot mount nsswitch.conf"
 mount --bind "$STANDIN_DIR/ca-bundle.crt" /etc/ssl/certs/ca-certificates.crt || fail "cannot mount the CA bundle"
-if ((SANDBOX_XVFB)); then
+if ((SANDBOX_XVFB || SANDBOX_PRIVATE_X11)); then
   # Xvfb writes no lock file and takes the first display whose abstract
   # socket is free: in a new network namespace always :0. Its socket file
   # would replace (and on exit remove) the one of another X server in the

@@ -56,7 +56,7 @@ check_bus() {
 
 if ((SANDBOX_XVFB)); then start_xvfb; else check_display; fi
 if ((SANDBOX_DBUS)); then start_dbus; else check_bus; fi
-unset SANDBOX_START_STANDIN SANDBOX_XVFB SANDBOX_DBUS SANDBOX_UID SANDBOX_GID
+unset SANDBOX_START_STANDIN SANDBOX_XVFB SANDBOX_DBUS SANDBOX_PRIVATE_X11 SANDBOX_UID SANDBOX_GID
 
 rc=0
 "$@" || rc=$?
