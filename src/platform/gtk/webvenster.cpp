@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "common/url.hpp"
 #include "platform/gtk/gobject.hpp"
@@ -310,12 +312,38 @@ gboolean bij_bestemming(WebKitDownload* download, gchar* voorgesteld, gpointer d
 
 void bij_download_mislukt(WebKitDownload*, GError*, gpointer data) { static_cast<Downloadstaat*>(data)->mislukt = true; }
 
+// Whether the body ended before the length the server announced. The network
+// layer reports a connection dropped in the middle of the body as a finished
+// download, with the partial file under its final name.
+bool is_afgebroken(WebKitDownload* download) {
+  WebKitURIResponse* antwoord = webkit_download_get_response(download);
+  if (antwoord == nullptr) return false;
+  const guint64 aangekondigd = webkit_uri_response_get_content_length(antwoord);
+  if (aangekondigd == 0) return false;
+  // A compressed body is counted after decoding; the announced length is of
+  // the encoded one and says nothing then.
+  if (SoupMessageHeaders* koppen = webkit_uri_response_get_http_headers(antwoord); koppen != nullptr) {
+    const char* codering = soup_message_headers_get_one(koppen, "Content-Encoding");
+    if (codering != nullptr && g_ascii_strcasecmp(codering, "identity") != 0) return false;
+  }
+  return webkit_download_get_received_data_length(download) < aangekondigd;
+}
+
 void bij_download_klaar(WebKitDownload* download, gpointer data) {
   auto* staat = static_cast<Downloadstaat*>(data);
-  if (staat->handlers.download_klaar) {
-    staat->handlers.download_klaar(
-        {staat->url, pad_van_uri(webkit_download_get_destination(download)), !staat->mislukt});
+  const auto pad = pad_van_uri(webkit_download_get_destination(download));
+  bool gelukt = !staat->mislukt;
+  if (gelukt && is_afgebroken(download)) {
+    gelukt = false;
+    // A truncated file must not pass for the real one; a download that fails
+    // in the network layer leaves nothing behind either. The file is the one
+    // this download created (it never overwrites).
+    if (pad) {
+      std::error_code fout;
+      std::filesystem::remove(*pad, fout);
+    }
   }
+  if (staat->handlers.download_klaar) staat->handlers.download_klaar({staat->url, pad, gelukt});
 }
 
 void bij_download(WebKitWebContext*, WebKitDownload* download, gpointer) {
@@ -407,6 +435,9 @@ WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties
   w->venster = GTK_WINDOW(venster);
   gtk_window_set_application(w->venster, GTK_APPLICATION(g_application_get_default()));
   gtk_window_set_title(w->venster, opties.titel.c_str());
+  // The label also names the window for the desktop (WM_WINDOW_ROLE), which
+  // tells the program's windows apart where their titles are alike.
+  gtk_window_set_role(w->venster, opties.label.c_str());
   gtk_window_set_default_size(w->venster, int(std::lround(opties.binnengrootte.breedte)),
                               int(std::lround(opties.binnengrootte.hoogte)));
   gtk_window_set_resizable(w->venster, opties.vergrootbaar ? TRUE : FALSE);
