@@ -15,8 +15,10 @@ namespace crewdesk {
 // and instead of a name that cannot stand on its own (see kies_bestemming).
 inline constexpr std::string_view standaard_downloadnaam = "download";
 
-// Longest file name, in bytes, that the file systems we write to can hold.
-inline constexpr std::size_t max_naam_bytes = 255;
+// Longest file name we choose, in bytes: the file systems we write to hold
+// 255, and the web view writes to "<name>.wkdownload" (11 bytes more) until
+// the download is complete.
+inline constexpr std::size_t max_naam_bytes = 255 - 11;
 
 // Longest extension, in bytes and counting its dot, kept whole when a name
 // has to be shortened. Real extensions are far shorter; a longer one is

@@ -131,10 +131,6 @@ class BadDownloadNames(unittest.TestCase):
 
     def test_a_400_character_name_lands_shortened(self):
         new, note = self.download(announced("a" * 396 + ".txt"))
-        if note["summary"] != SAVED and not new:
-            self.skipTest("known fault: a name cut to 255 bytes leaves no room for the temporary suffix "
-                          "'.wkdownload' that WebKit adds while writing, so the download fails "
-                          f"({note['summary']!r})")
         self.assert_landed(new, note)
         self.assertTrue(new[0].endswith(".txt"), new)
 

@@ -183,8 +183,8 @@ TEST_F(DownloadsMap, EveryNameGivesADirectChildOfDownloads) {
       {std::string("a\0b.txt", 7), url.data(), "a_b.txt"},
       {"   ", "https://h/a%2F..%2Fb.pdf", "a%2F..%2Fb.pdf"},
       {std::nullopt, "https://h/x\\..\\..\\b.pdf", "b.pdf"},
-      {lang_a, url.data(), std::string(255, 'a')},
-      {lang_a + ".pdf", url.data(), std::string(251, 'a') + ".pdf"},
+      {lang_a, url.data(), std::string(244, 'a')},
+      {lang_a + ".pdf", url.data(), std::string(240, 'a') + ".pdf"},
       {lang_e + ".pdf", url.data(), ""},
       {"a." + lang_a, url.data(), "a." + std::string(63, 'a')},
       {std::string(300, '.') + "x.", url.data(), ""},
@@ -205,14 +205,14 @@ TEST_F(DownloadsMap, EveryNameGivesADirectChildOfDownloads) {
   }
 }
 
-TEST_F(DownloadsMap, ALongNameKeepsItsExtensionAndCounterWithin255Bytes) {
+TEST_F(DownloadsMap, ALongNameKeepsItsExtensionAndCounterWithinTheLimit) {
   std::string lang_e;
   for (int i = 0; i < 200; ++i) lang_e += "\u00e9";
   const std::string naam = lang_e + ".pdf";
 
   const fs::path eerste = kies_bestemming(downloads_, naam);
   const std::string eerste_naam = eerste.filename().string();
-  EXPECT_EQ(eerste_naam.size(), 254U);  // 125 × é and ".pdf": a 2-byte é does not fit in 255
+  EXPECT_EQ(eerste_naam.size(), 244U);  // 120 × é and ".pdf"
   EXPECT_TRUE(eerste_naam.ends_with("\u00e9.pdf"));
   maak_bestand(eerste_naam);
 
