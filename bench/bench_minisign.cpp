@@ -81,7 +81,7 @@ struct Opstelling {
     crypto_sign_detached(globaal.data(), nullptr, reinterpret_cast<const unsigned char*>(gedekt.data()),
                          gedekt.size(), sk.data());
 
-    const std::string bestand = "untrusted comment: signature from minisign secret key\n" + base64(regel) +
+    const std::string bestand = "untrusted comment: benchmark signature\n" + base64(regel) +
                                 "\ntrusted comment: " + commentaar + "\n" +
                                 base64(globaal.data(), globaal.size()) + "\n";
     return base64(bestand);
