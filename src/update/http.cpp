@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "app/identiteit.hpp"
 #include "update/feed.hpp"
@@ -24,16 +25,34 @@ std::string user_agent() { return std::string(pakketnaam) + "/" + std::string(pr
 namespace {
 
 struct Ontvangst {
+  CURL* curl;
   std::string* body;
   std::size_t max_bytes;
 };
+
+// Room for the announced body at once, within the cap: an installer of
+// 100 MiB then lands in one buffer, instead of being copied from buffer to
+// buffer as it grows (which costs a third more memory at the peak, and time).
+// The announcement is only a hint; the count below still decides.
+void reserveer_aangekondigd(const Ontvangst& o) {
+  curl_off_t lengte = -1;
+  if (curl_easy_getinfo(o.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &lengte) != CURLE_OK || lengte <= 0) return;
+  const auto bytes = static_cast<std::size_t>(lengte);
+  if (o.max_bytes != 0 && bytes > o.max_bytes) return;
+  o.body->reserve(bytes);
+}
 
 std::size_t ontvang(char* data, std::size_t grootte, std::size_t aantal, void* doel) {
   auto* o = static_cast<Ontvangst*>(doel);
   const std::size_t n = grootte * aantal;
   // Counted while reading: a server may send more than it announced.
   if (o->max_bytes != 0 && o->body->size() + n > o->max_bytes) return 0;
-  o->body->append(data, n);
+  try {
+    if (o->body->empty()) reserveer_aangekondigd(*o);
+    o->body->append(data, n);
+  } catch (const std::bad_alloc&) {
+    return 0;  // no exception may pass through libcurl's C frames: the request fails instead
+  }
   return n;
 }
 
@@ -54,7 +73,7 @@ std::optional<Httpantwoord> https_get(const std::string& url, std::string_view a
   if (!curl) return std::nullopt;
   CURL* c = curl.get();
   Httpantwoord antwoord;
-  Ontvangst ontvangst{&antwoord.body, limieten.max_bytes};
+  Ontvangst ontvangst{c, &antwoord.body, limieten.max_bytes};
   const std::string accept_kop = "Accept: " + std::string(accept);
   std::unique_ptr<curl_slist, LijstVrij> koppen(curl_slist_append(nullptr, accept_kop.c_str()));
   const std::string agent = user_agent();
