@@ -63,15 +63,7 @@ void percent_encode(std::string& out, char32_t c, EncodeSet in_set) {
     out.push_back(static_cast<char>(c));
     return;
   }
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string bytes;
-  unicode::append_utf8(bytes, c);
-  for (const char b : bytes) {
-    const auto byte = static_cast<unsigned char>(b);
-    out += '%';
-    out += hex[byte >> 4U];
-    out += hex[byte & 0x0FU];
-  }
+  url_detail::append_percent_encoded(out, c);
 }
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {

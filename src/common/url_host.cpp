@@ -343,7 +343,6 @@ std::optional<std::string> parse_domain(std::u32string_view input) {
 }
 
 std::optional<std::string> parse_opaque_host(std::u32string_view input) {
-  static constexpr char hex[] = "0123456789ABCDEF";
   std::string out;
   for (const char32_t c : input) {
     if (is_forbidden_host_code_point(c)) return std::nullopt;
@@ -351,14 +350,7 @@ std::optional<std::string> parse_opaque_host(std::u32string_view input) {
       out.push_back(static_cast<char>(c));
       continue;
     }
-    std::string bytes;
-    unicode::append_utf8(bytes, c);
-    for (const char b : bytes) {
-      const auto byte = static_cast<unsigned char>(b);
-      out += '%';
-      out += hex[byte >> 4U];
-      out += hex[byte & 0x0FU];
-    }
+    append_percent_encoded(out, c);
   }
   return out;
 }
@@ -374,6 +366,18 @@ std::optional<std::string> parse_host(std::u32string_view input, bool is_opaque)
   }
   if (is_opaque) return parse_opaque_host(input);
   return parse_domain(input);
+}
+
+void append_percent_encoded(std::string& out, char32_t c) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string bytes;
+  unicode::append_utf8(bytes, c);
+  for (const char b : bytes) {
+    const auto byte = static_cast<unsigned char>(b);
+    out += '%';
+    out += hex[byte >> 4U];
+    out += hex[byte & 0x0FU];
+  }
 }
 
 }  // namespace crewdesk::url_detail

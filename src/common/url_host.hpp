@@ -13,4 +13,7 @@ namespace crewdesk::url_detail {
 // when it is not a valid host. `is_opaque` is true for non-special schemes.
 std::optional<std::string> parse_host(std::u32string_view input, bool is_opaque);
 
+// Appends the UTF-8 bytes of `c` as %XX escapes (upper-case hex).
+void append_percent_encoded(std::string& out, char32_t c);
+
 }  // namespace crewdesk::url_detail
