@@ -18,15 +18,13 @@ server by mistake.
 """
 
 import argparse
-import json
-import os
-import signal
 import sys
 
 import dbus
 import dbus.service
-from dbus.mainloop.glib import DBusGMainLoop
-from gi.repository import GLib
+
+import bus_service
+import jsonlog
 
 NAME = "org.freedesktop.Notifications"
 PATH = "/org/freedesktop/Notifications"
@@ -52,16 +50,6 @@ def hint_value(key, value):
     if isinstance(value, (dbus.String, dbus.ObjectPath)):
         return str(value)
     return {"type": type(value).__name__}
-
-
-class Log:
-    def __init__(self, path):
-        self._fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644)
-
-    def write(self, record):
-        # One write per line on an O_APPEND file: a reader never sees half a line
-        # followed by another record.
-        os.write(self._fd, (json.dumps(record, ensure_ascii=False) + "\n").encode("utf-8"))
 
 
 class Notifications(dbus.service.Object):
@@ -143,20 +131,9 @@ def main():
     parser.add_argument("--capabilities", default="actions,body,body-markup,icon-static,persistence")
     args = parser.parse_args()
 
-    DBusGMainLoop(set_as_default=True)
-    bus = dbus.SessionBus()
-    loop = GLib.MainLoop()
-    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, loop.quit)
-    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGINT, loop.quit)
-    bus.add_signal_receiver(loop.quit, signal_name="Disconnected", dbus_interface="org.freedesktop.DBus.Local")
-
-    server = Notifications(bus, Log(args.log), [c for c in args.capabilities.split(",") if c])
-    if bus.request_name(NAME, dbus.bus.NAME_FLAG_DO_NOT_QUEUE) != dbus.bus.REQUEST_NAME_REPLY_PRIMARY_OWNER:
-        print(f"notification_server: {NAME} is already owned", file=sys.stderr)
-        return 2
-    loop.run()
-    del server
-    return 0
+    capabilities = [c for c in args.capabilities.split(",") if c]
+    return bus_service.run(NAME, lambda bus: Notifications(bus, jsonlog.Writer(args.log), capabilities),
+                           "notification_server")
 
 
 if __name__ == "__main__":

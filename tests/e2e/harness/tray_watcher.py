@@ -14,15 +14,13 @@ Exits with 2 if the name is already owned.
 """
 
 import argparse
-import json
-import os
-import signal
 import sys
 
 import dbus
 import dbus.service
-from dbus.mainloop.glib import DBusGMainLoop
-from gi.repository import GLib
+
+import bus_service
+import jsonlog
 
 NAME = "org.kde.StatusNotifierWatcher"
 PATH = "/StatusNotifierWatcher"
@@ -36,14 +34,6 @@ PROPERTIES_XML = f"""  <interface name="{IFACE}">
     <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
     <property name="ProtocolVersion" type="i" access="read"/>
 """
-
-
-class Log:
-    def __init__(self, path):
-        self._fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644)
-
-    def write(self, record):
-        os.write(self._fd, (json.dumps(record, ensure_ascii=False) + "\n").encode("utf-8"))
 
 
 class Watcher(dbus.service.Object):
@@ -184,19 +174,8 @@ def main():
     parser.add_argument("--no-host", action="store_true")
     args = parser.parse_args()
 
-    DBusGMainLoop(set_as_default=True)
-    bus = dbus.SessionBus()
-    loop = GLib.MainLoop()
-    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, loop.quit)
-    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGINT, loop.quit)
-
-    watcher = Watcher(bus, Log(args.log), own_host=not args.no_host)
-    if bus.request_name(NAME, dbus.bus.NAME_FLAG_DO_NOT_QUEUE) != dbus.bus.REQUEST_NAME_REPLY_PRIMARY_OWNER:
-        print(f"tray_watcher: {NAME} is already owned", file=sys.stderr)
-        return 2
-    loop.run()
-    del watcher
-    return 0
+    return bus_service.run(NAME, lambda bus: Watcher(bus, jsonlog.Writer(args.log), own_host=not args.no_host),
+                           "tray_watcher")
 
 
 if __name__ == "__main__":
