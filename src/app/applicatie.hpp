@@ -42,8 +42,8 @@ struct Applicatie {
   std::atomic<std::uint32_t> zoomprocent{100};
   GedeeldeUpdatestand updatestand;
 
-  // Asks the update feed once. Until the network updater is connected the
-  // program has no feed to ask, and the answer is "nothing newer".
+  // Asks the update feed once. Start-up connects the network updater
+  // (koppel_updater); without it there is no feed, and nothing is newer.
   std::function<Zoekuitkomst()> zoek_update = [] { return Zoekuitkomst{Geen{}}; };
   // Downloads, verifies and hands over an update; false when it failed. On
   // success the program has ended before this returns.
