@@ -24,7 +24,6 @@ class AboutInEachLanguage(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        menu.keep_apart_from_other_runs()
         menu.serve_probe_page()
         cls.session = Session(window_manager=True, tray=True, lang="C.UTF-8")
         cls.session.__enter__()

@@ -19,7 +19,6 @@ icon and closing the main window to the tray.
 import os
 import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -59,49 +58,6 @@ LANGUAGES = {
     },
 }
 NL = LANGUAGES["nl_NL.UTF-8"]
-
-
-def keep_apart_from_other_runs():
-    """Keeps this test's session apart from end-to-end runs in other sandboxes
-    on the same machine (two helpers testing at once, a developer's run next
-    to a build's). Call before the first Session.
-
-    - Session folders go into the sandbox's own folder. A session sweeps the
-      temporary folder for session folders whose owner process has gone; a
-      run in another pid namespace cannot see our processes, takes our
-      folders for abandoned and deletes them under us.
-    - The X server's socket file goes into a /tmp/.X11-unix of the sandbox's
-      own. Every sandbox's Xvfb takes display :0 (its abstract socket is free
-      in a new network namespace) and puts its socket file into the shared
-      folder, replacing the one there; python-xlib prefers that file to the
-      abstract socket, so the harness could read another run's X server, and
-      lose it when that run ends. Only root can mount; elsewhere runs
-      must not overlap."""
-    folder = os.environ.get("STANDIN_DIR")
-    if folder and os.path.isdir(folder):
-        tempfile.tempdir = folder
-    x11 = "/tmp/.X11-unix"
-    if os.environ.get("CREWDESK_SANDBOX") == "1" and os.geteuid() == 0 and _mounts_stay_inside(x11):
-        if not os.path.ismount(x11):
-            subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777,size=1m", "crewdesk-e2e-x11", x11],
-                           check=True, capture_output=True, timeout=IMAGE_TIMEOUT_S)
-
-
-def _mounts_stay_inside(path):
-    """True when a mount made on `path` stays in this mount namespace: the
-    mount it sits on propagates to no peer (no "shared:" tag among its
-    optional fields)."""
-    below, tags = None, []
-    with open("/proc/self/mountinfo", encoding="utf-8", errors="replace") as f:
-        for line in f:
-            fields = line.split(" - ", 1)[0].split()
-            if len(fields) < 6:
-                continue
-            point = fields[4]
-            inside = path == point or path.startswith(point.rstrip("/") + "/")
-            if inside and (below is None or len(point) >= len(below)):
-                below, tags = point, fields[6:]
-    return below is not None and not any(tag.startswith("shared:") for tag in tags)
 
 
 # --- the probe page ---------------------------------------------------------

@@ -21,7 +21,6 @@ from harness import Session, wait_until  # noqa: E402
 class MenuKeys(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        menu.keep_apart_from_other_runs()
         menu.serve_probe_page()
         cls.session = Session(window_manager=True, tray=True, lang="nl_NL.UTF-8")
         cls.session.__enter__()

@@ -23,7 +23,6 @@ ABOUT_TITLE = f"{menu.PRODUCT} {menu.VERSION}"
 class CloseWithoutTray(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        menu.keep_apart_from_other_runs()
         menu.serve_probe_page()
 
     def session(self, **options):

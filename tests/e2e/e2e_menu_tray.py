@@ -24,7 +24,6 @@ ABOUT_TITLE = f"{menu.PRODUCT} {menu.VERSION}"
 class TrayAndCloseToTray(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        menu.keep_apart_from_other_runs()
         menu.serve_probe_page()
         cls.session = Session(window_manager=True, tray=True, lang="nl_NL.UTF-8")
         cls.session.__enter__()
