@@ -1,0 +1,72 @@
+#!/usr/bin/python3
+"""The main window's place, size and maximised state carried over to the next
+start, under a window manager (openbox). The file keeps the outer frame's
+top-left corner and the client area's size, so the test compares the frame's
+corner with the corner and the client area with the size.
+
+Runs inside tools/sandbox/run-in-sandbox.sh with the stand-in running.
+"""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import e2e_start_helpers as h  # noqa: E402  (sets up the session folders first)
+from harness import Session, wait_until  # noqa: E402
+
+SCREEN = "1600x1200x24"
+QUIT = "Afsluiten"
+PLACE = (130, 90)     # the frame's top-left corner
+SIZE = (1100, 700)    # the client area
+
+
+def quit_from_the_tray(session, program):
+    item = session.tray.wait_for_item(lambda i: i.owner_pid() == program.pid, timeout=h.STEP_TIMEOUT_S)
+    item.click(QUIT)
+    return program.wait(timeout=h.STEP_TIMEOUT_S)
+
+
+class WindowState(unittest.TestCase):
+
+    def test_place_size_and_maximised_state_survive_a_restart(self):
+        with Session(window_manager=True, tray=True, screen=SCREEN) as s:
+            first = h.start(s, name="first")
+            main = h.main_window(s, first)
+            self.assertEqual(tuple(main.geometry()[2:]), h.BUILT_IN_SIZE)
+
+            main.move(*PLACE)
+            main.resize(*SIZE)
+            wait_until(lambda: tuple(main.frame_geometry()[:2]) == PLACE and tuple(main.geometry()[2:]) == SIZE,
+                       h.STEP_TIMEOUT_S, what="the window to move and take its new size")
+            moved = h.written_state(*PLACE, *SIZE, False)
+            wait_until(lambda: h.read_state_text(s) == moved, h.STEP_TIMEOUT_S, what="the new place in the file")
+            self.assertEqual(quit_from_the_tray(s, first), 0)
+            self.assertEqual(h.read_state_text(s), moved, "quitting changed the file")
+
+            second = h.start(s, name="second")
+            main = h.main_window(s, second)
+            self.assertEqual((tuple(main.frame_geometry()[:2]), tuple(main.geometry()[2:])), (PLACE, SIZE))
+
+            # Maximised, the file keeps the normal place and size beside the flag.
+            main.maximize()
+            wait_until(main.is_maximized, h.STEP_TIMEOUT_S, what="the window to be maximised")
+            maximised = h.written_state(*PLACE, *SIZE, True)
+            wait_until(lambda: h.read_state_text(s) == maximised, h.STEP_TIMEOUT_S,
+                       what="the maximised state in the file")
+            self.assertEqual(quit_from_the_tray(s, second), 0)
+
+            third = h.start(s, name="third")
+            main = h.main_window(s, third)
+            wait_until(main.is_maximized, h.STEP_TIMEOUT_S, what="the window to open maximised")
+            main.unmaximize()
+            wait_until(lambda: not main.is_maximized() and tuple(main.geometry()[2:]) == SIZE, h.STEP_TIMEOUT_S,
+                       what="the window to return to its normal size")
+            self.assertEqual(tuple(main.frame_geometry()[:2]), PLACE)
+            wait_until(lambda: h.read_state_text(s) == moved, h.STEP_TIMEOUT_S,
+                       what="the normal state in the file again")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
