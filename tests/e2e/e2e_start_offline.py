@@ -150,8 +150,6 @@ class StartWithTheWorkspaceDown(unittest.TestCase):
             self.assertTrue(main.is_viewable())
             app.assert_running()
 
-    @unittest.skip("product fault: the main window keeps the error page of its first load, made while the "
-                   "server was down, and shows it at the hand-over (see the report)")
     def test_after_a_start_offline_the_hand_over_shows_the_application(self):
         with Session(tray=True) as s:
             reader = h.PageReader(s)
@@ -161,7 +159,8 @@ class StartWithTheWorkspaceDown(unittest.TestCase):
             reader.wait_for_start_page(app, lambda e: footer(e) is not None, what="the offline card")
             crewdesk_e2e.standin("start")
             h.main_window(s, app)
-            self.assertTrue(h.reports("marker"), "the application's page was never loaded")
+            marker = h.wait_for_report("marker")
+            self.assertEqual(marker["markering"], {"version": "1.4.1", "platform": "linux"})
 
     def test_the_close_button_of_the_offline_card_ends_the_program(self):
         with Session(tray=True) as s:

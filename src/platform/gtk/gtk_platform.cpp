@@ -310,6 +310,7 @@ bool GtkPlatform::bestaat(const std::string& label) {
 
 bool GtkPlatform::toon(const std::string& label) {
   return met_venster(label, false, [](WebVenster& w) {
+    if (w.toont_foutpagina) webkit_web_view_reload(w.view);
     gtk_widget_show(GTK_WIDGET(w.venster));
     return true;
   });

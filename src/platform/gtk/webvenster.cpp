@@ -227,6 +227,23 @@ gboolean bij_toestemming(WebKitWebView*, WebKitPermissionRequest* verzoek, gpoin
   return TRUE;
 }
 
+void bij_laden(WebKitWebView*, WebKitLoadEvent gebeurtenis, gpointer data) {
+  auto* w = static_cast<WebVenster*>(data);
+  if (gebeurtenis != WEBKIT_LOAD_STARTED) return;
+  w->toont_foutpagina = w->foutpagina_volgt;
+  w->foutpagina_volgt = false;
+}
+
+gboolean bij_laden_mislukt(WebKitWebView*, WebKitLoadEvent, gchar*, GError* fout, gpointer data) {
+  // A load that was stopped (by a policy decision, a new load or a download)
+  // leaves the page as it was; any other failure puts the error page up.
+  const bool gestopt = g_error_matches(fout, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                       g_error_matches(fout, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+                       g_error_matches(fout, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
+  static_cast<WebVenster*>(data)->foutpagina_volgt = !gestopt;
+  return FALSE;
+}
+
 void bij_webproces_weg(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
   // A crashed page must not leave an empty window behind.
   webkit_web_view_reload(view);
@@ -471,6 +488,8 @@ WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties
   g_signal_connect(view, "ready-to-show", G_CALLBACK(bij_klaar_om_te_tonen), w);
   g_signal_connect(view, "notify::title", G_CALLBACK(bij_titel), w);
   g_signal_connect(view, "permission-request", G_CALLBACK(bij_toestemming), w);
+  g_signal_connect(view, "load-changed", G_CALLBACK(bij_laden), w);
+  g_signal_connect(view, "load-failed", G_CALLBACK(bij_laden_mislukt), w);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(bij_webproces_weg), w);
 
   if (gerelateerd == nullptr) webkit_web_view_load_uri(w->view, opties.url.c_str());

@@ -29,6 +29,13 @@ struct WebVenster {
   bool volledig_scherm = false;
   bool zichtbaar_na_klaar = true;
   std::optional<GdkRectangle> laatste_geometrie;
+  // The engine's error page of a failed main-frame load is on show: the page
+  // could not be reached. Showing the window tries that load again, so that a
+  // window loaded while the server was down does not greet the user with a
+  // connection error once it answers.
+  bool toont_foutpagina = false;
+  // A load just failed; the next load to start is the engine's error page.
+  bool foutpagina_volgt = false;
   // A top-level navigation already judged when its link was followed.
   std::string beoordeelde_url;
   // Pop-ups: their requested size and position arrive after the window exists.
