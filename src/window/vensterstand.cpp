@@ -1,5 +1,6 @@
 #include "window/vensterstand.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -173,6 +174,25 @@ constexpr double monitor_marge = 32;
 constexpr std::uint32_t min_breedte = 640;
 constexpr std::uint32_t min_hoogte = 480;
 
+// A stored size is never applied beyond what the largest monitor shows, or
+// beyond this when no monitor is known (an 8K screen, either way up): a size
+// no screen has is of no use, and at tens of thousands of pixels the web
+// engine's drawing surface alone runs to gigabytes.
+constexpr double grootste_zinnige_maat = 7680;
+
+LogischeGrootte grootste_scherm(const std::optional<std::vector<Monitor>>& monitors) {
+  LogischeGrootte grootste{0, 0};
+  if (monitors) {
+    for (const Monitor& monitor : *monitors) {
+      if (!bruikbare_schaal(monitor.schaal)) continue;
+      grootste.breedte = std::max(grootste.breedte, monitor.grootte.breedte / monitor.schaal);
+      grootste.hoogte = std::max(grootste.hoogte, monitor.grootte.hoogte / monitor.schaal);
+    }
+  }
+  if (grootste.breedte <= 0 || grootste.hoogte <= 0) return {grootste_zinnige_maat, grootste_zinnige_maat};
+  return {std::floor(grootste.breedte), std::floor(grootste.hoogte)};
+}
+
 }  // namespace
 
 std::optional<Vensterstand> lees_vensterstand(std::string_view json_text) {
@@ -260,7 +280,9 @@ Herstelplan herstel_plan(const std::optional<Vensterstand>& stand,
   if (!stand) return plan;
   plan.maximaliseren = stand->gemaximaliseerd;
   if (stand->breedte < min_breedte || stand->hoogte < min_hoogte) return plan;
-  plan.grootte = LogischeGrootte{static_cast<double>(stand->breedte), static_cast<double>(stand->hoogte)};
+  const LogischeGrootte grens = grootste_scherm(monitors);
+  plan.grootte = LogischeGrootte{std::min(static_cast<double>(stand->breedte), grens.breedte),
+                                 std::min(static_cast<double>(stand->hoogte), grens.hoogte)};
   if (!monitors) return plan;
   for (const Monitor& monitor : *monitors) {
     if (positie_op_monitor(monitor, stand->x, stand->y)) {

@@ -94,8 +94,6 @@ class UnusableWindowState(unittest.TestCase):
         self.assertEqual(tuple(main.geometry()), (50, 40, 1100, 700))
         app.stop()
 
-    @unittest.skip("product fault: a stored size beyond every screen is applied; at 32767 x 32767 the web "
-                   "process grows past 4 GB and is killed, so the page never shows (see the report)")
     def test_a_size_no_screen_has_is_not_applied(self):
         s = self.session
         width, height = (int(v) for v in SCREEN.split("x")[:2])

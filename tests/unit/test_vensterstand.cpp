@@ -330,6 +330,30 @@ TEST(HerstelPlan, FindsTheSecondMonitorInItsOwnScale) {
   EXPECT_EQ(herstel_plan(Vensterstand{2000, 100, 1400, 900, false}, schermen).positie, (LogischePositie{2000, 100}));
 }
 
+TEST(HerstelPlan, CutsASizeNoScreenHasToTheLargestMonitor) {
+  // A size from a larger screen, or a hostile one, must not become a window
+  // (and a drawing surface) of tens of thousands of pixels.
+  const std::vector<Monitor> schermen = {monitor(0, 0, 1920, 1080, 1), monitor(1920, 0, 3840, 2400, 1.5)};
+  struct Geval {
+    const char* naam;
+    std::optional<std::vector<Monitor>> monitors;
+    Vensterstand stand;
+    LogischeGrootte grootte;
+  };
+  const std::vector<Geval> gevallen = {
+      {"fits", schermen, {10, 10, 2560, 1600, false}, {2560, 1600}},
+      {"wider than every monitor", schermen, {10, 10, 4000, 900, false}, {2560, 900}},
+      {"the largest 32-bit value", schermen, {10, 10, 4294967295u, 4294967295u, false}, {2560, 1600}},
+      {"monitors unknown", std::nullopt, {10, 10, 100000, 32767, false}, {7680, 7680}},
+      {"no monitor with a usable scale", std::vector<Monitor>{monitor(0, 0, 1920, 1080, 0)},
+       {10, 10, 100000, 700, false}, {7680, 700}},
+  };
+  for (const auto& geval : gevallen) {
+    SCOPED_TRACE(geval.naam);
+    EXPECT_EQ(herstel_plan(geval.stand, geval.monitors).grootte, std::optional(geval.grootte));
+  }
+}
+
 TEST(HerstelPlan, MaximisesIndependentlyOfTheSizeTest) {
   const Herstelplan plan = herstel_plan(Vensterstand{10, 10, 500, 900, true}, std::vector<Monitor>{});
   EXPECT_TRUE(plan.maximaliseren);

@@ -4,6 +4,7 @@
 #include <libnotify/notify.h>
 #include <spawn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
@@ -40,7 +41,12 @@ platform::Vensteropties opties_van(const Vensterinstelling& v) {
   return o;
 }
 
-int afgerond(double waarde) { return static_cast<int>(std::lround(waarde)); }
+// The nearest whole pixel within what the X protocol can carry (16-bit
+// coordinates and sizes); not a number counts as 0.
+int afgerond(double waarde) {
+  if (std::isnan(waarde)) return 0;
+  return static_cast<int>(std::lround(std::clamp(waarde, -32768.0, 32767.0)));
+}
 
 GdkPixbuf* pixbuf_van(const platform::Afbeelding& beeld) {
   if (beeld.breedte <= 0 || beeld.hoogte <= 0 ||
@@ -387,7 +393,7 @@ bool GtkPlatform::zet_zoom(const std::string& label, double factor) {
 
 bool GtkPlatform::zet_binnengrootte(const std::string& label, LogischeGrootte grootte) {
   return met_venster(label, false, [grootte](WebVenster& w) {
-    gtk_window_resize(w.venster, afgerond(grootte.breedte), afgerond(grootte.hoogte));
+    gtk_window_resize(w.venster, std::max(1, afgerond(grootte.breedte)), std::max(1, afgerond(grootte.hoogte)));
     return true;
   });
 }
