@@ -139,6 +139,9 @@ class NavigationPolicy(unittest.TestCase):
         self.follow_focused_link(mark, STEP2)
         self.c.wait_title(window_title("Terug uit inloggen"))
         self.assertEqual(self.c.handed_over_since(mark), [])
+        # Back on the host, after pages of two other sites: the marker is there again.
+        back_page = wait_report("marker", lambda r: "title=Terug%20uit%20inloggen" in r["pagina"], since=mark[0])
+        self.assertEqual(set(back_page["markering"] or {}), {"version", "platform"})
         self.leave_for_unrelated_site_again("Terug uit inloggen", mark)
 
     def test_a_sign_on_path_with_saml2_goes_through_and_back(self):
@@ -240,11 +243,7 @@ class LinksInsideAnIframe(unittest.TestCase):
         self.click_in_frame()
         wait_report("lab", lambda r: r["url"] == f"https://{ELDERS}/embed?in=kader", since=mark[0])
         self.c.load_lab("link", "/rooster")  # the window goes on with the lab
-        handed = self.c.handed_over_since(mark)
-        if handed:
-            self.skipTest("known fault: a link followed inside an iframe is judged as a navigation of the window "
-                          f"(the web view cannot tell them apart when the link is clicked) and went to the desktop: "
-                          f"{handed}")
+        self.assertEqual(self.c.handed_over_since(mark), [], "a link inside the iframe went to the desktop")
         self.assertEqual(len(self.c.requests_since(mark, host=ELDERS, path="/embed")), 1)
 
     def test_a_sign_on_address_inside_an_iframe_does_not_open_the_window_to_other_hosts(self):
@@ -269,13 +268,7 @@ class LinksInsideAnIframe(unittest.TestCase):
             shown = [r for r in reports("marker", since=mark[0]) if r["pagina"] == "/?van=kader"]
             return "shown in the window" if shown else None
         result = wait_until(outcome, 30, what="the link to leave the window for the other host")
-        if result == "shown in the window":
-            shown = self.c.main.title()
-            self.c.load_lab("link", "/rooster", away=(f"{ELDERS}/",))
-            self.c.set_routes()
-            self.skipTest("known fault: a sign-on marker in a link followed inside an iframe switches the "
-                          "window's sign-on state on, after which the window follows any host: "
-                          f"a page of {ELDERS} was shown in the window ({shown!r})")
+        self.assertEqual(result, "handed over", f"a page of {ELDERS} was shown in the window")
         self.c.set_routes()
         self.c.wait_title(window_title("Iframe"))
         self.assertEqual(self.c.requests_since(mark, host=ELDERS, path="/"), [])

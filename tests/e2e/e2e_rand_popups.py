@@ -119,11 +119,7 @@ class DocumentWindows(unittest.TestCase):
         self.assertEqual(set(in_main["markering"] or {}), {"version", "platform"})
         in_document = wait_report("marker", lambda r: r["pagina"] == "/rooster?marker=document", since=mark[0])
         self.close(window, role)
-        if in_document["markering"] is not None:
-            self.skipTest("known fault: WebKitGTK gives a pop-up view the user scripts of the view that opened it, "
-                          "even with a content manager of its own, so document windows get the desktop marker "
-                          f"({in_document['markering']})")
-        self.assertIsNone(in_document["markering"])
+        self.assertIsNone(in_document["markering"], "a document window got the desktop marker")
 
     def test_c_a_pop_up_and_its_opener_talk_with_post_message(self):
         before = self.document_windows()

@@ -13,6 +13,7 @@
 #include "platform/gtk/gobject.hpp"
 #include "platform/gtk/menubalk.hpp"
 #include "platform/gtk/systeemvak.hpp"
+#include "platform/gtk/webproces/koppeling.hpp"
 #include "platform/gtk/webvenster.hpp"
 #include "ui/icoon.hpp"
 
@@ -279,6 +280,11 @@ WebKitWebContext* GtkPlatform::webcontext() {
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   registreer_lokaal_schema(webcontext_);
   koppel_downloads(webcontext_);
+  webproces_gekoppeld_ = webproces::koppel(webcontext_);
+  if (!webproces_gekoppeld_) {
+    g_warning("the web-process extension is not installed beside the program; pop-ups see the scripts of the "
+              "window that opened them");
+  }
   return webcontext_;
 }
 

@@ -72,6 +72,8 @@ class GtkPlatform final : public platform::Platform {
   platform::Registraties& registraties() { return registraties_; }
   const Configuratie& configuratie() const { return *configuratie_; }
   WebKitWebContext* webcontext();
+  // Whether the web processes run the program's extension (see webproces/).
+  bool webproces_gekoppeld() { return webcontext() != nullptr && webproces_gekoppeld_; }
   WebVenster* zoek(const std::string& label);
   // Builds a window; `gerelateerd` is the opener's view for a pop-up.
   WebVenster* bouw_venster(const platform::Vensteropties& opties, WebKitWebView* gerelateerd);
@@ -91,6 +93,7 @@ class GtkPlatform final : public platform::Platform {
   const Configuratie* configuratie_ = nullptr;
   GtkApplication* applicatie_ = nullptr;
   WebKitWebContext* webcontext_ = nullptr;
+  bool webproces_gekoppeld_ = false;
   std::map<std::string, std::unique_ptr<WebVenster>> vensters_;
   std::vector<std::function<void(const std::string&)>> menuluisteraars_;
   std::map<std::string, std::unique_ptr<Systeemvak>> systeemvakken_;

@@ -4,12 +4,16 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "common/url.hpp"
 #include "platform/gtk/gobject.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "platform/gtk/ingebed.hpp"
+#include "platform/gtk/webproces/berichten.hpp"
+#include "platform/gtk/webproces/koppeling.hpp"
 
 namespace crewdesk::gtk {
 
@@ -123,6 +127,33 @@ std::string verzoek_url(WebKitNavigationAction* actie) {
   return als_tekst(webkit_uri_request_get_uri(webkit_navigation_action_get_request(actie)));
 }
 
+// The address without its query and fragment: a form sent by GET replaces
+// its action's query with its fields.
+std::string_view zonder_query(std::string_view url) { return url.substr(0, url.find_first_of("?#")); }
+
+// Whether this followed link or sent form is the one the web process just
+// reported as staying inside its frame. The report counts once, and only
+// for the navigation that follows it at once.
+bool is_kadernavigatie(WebVenster& w, const std::string& url, WebKitNavigationType type) {
+  constexpr gint64 geldig_us = 2 * G_USEC_PER_SEC;
+  const auto melding = std::exchange(w.kadernavigatie, std::nullopt);
+  if (!melding || g_get_monotonic_time() - melding->tijd > geldig_us) return false;
+  if (type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) return !melding->formulier && melding->url == url;
+  return melding->formulier && zonder_query(melding->url) == zonder_query(url);
+}
+
+gboolean bij_webprocesbericht(WebKitWebView*, WebKitUserMessage* bericht, gpointer data) {
+  if (g_strcmp0(webkit_user_message_get_name(bericht), webproces::bericht_kadernavigatie) != 0) return FALSE;
+  GVariant* inhoud = webkit_user_message_get_parameters(bericht);
+  if (inhoud == nullptr || !g_variant_is_of_type(inhoud, G_VARIANT_TYPE(webproces::type_kadernavigatie))) return TRUE;
+  const gchar* soort = nullptr;
+  const gchar* url = nullptr;
+  g_variant_get(inhoud, "(&s&s)", &soort, &url);  // borrowed from the message
+  static_cast<WebVenster*>(data)->kadernavigatie =
+      WebVenster::Kadernavigatie{g_strcmp0(soort, "form") == 0, als_tekst(url), g_get_monotonic_time()};
+  return TRUE;
+}
+
 gboolean bij_beleid(WebKitWebView*, WebKitPolicyDecision* besluit, WebKitPolicyDecisionType soort, gpointer data) {
   auto* w = static_cast<WebVenster*>(data);
   switch (soort) {
@@ -143,6 +174,8 @@ gboolean bij_beleid(WebKitWebView*, WebKitPolicyDecision* besluit, WebKitPolicyD
       const auto type = webkit_navigation_action_get_navigation_type(actie);
       const bool link = type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED || type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED;
       if (!link) return FALSE;
+      // A frame's own navigation is judged at its response, as frames are.
+      if (is_kadernavigatie(*w, url, type)) return FALSE;
       if (!w->handlers.navigatie(url)) {
         webkit_policy_decision_ignore(besluit);
         return TRUE;
@@ -412,14 +445,19 @@ WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties
   auto* w = new WebVenster{.platform = platform, .label = opties.label, .handlers = opties.handlers,
                            .venster = nullptr, .doos = nullptr, .view = nullptr, .lokaal = is_lokaal(opties.url),
                            .volledig_scherm = false, .zichtbaar_na_klaar = true, .laatste_geometrie = std::nullopt,
-                           .beoordeelde_url = {}, .kenmerken_toepassen = {}, .opties = opties, .menubalk = nullptr};
+                           .beoordeelde_url = {}, .kadernavigatie = std::nullopt, .kenmerken_toepassen = {},
+                           .opties = opties, .menubalk = nullptr};
 
   // Every window has a content manager of its own, so that nothing registered
   // for one window's pages reaches another's.
+  // A pop-up, though, runs in its opener's page group with the opener's user
+  // scripts whatever manager it has; so where the web-process extension is
+  // there, a window's own scripts are handed to it for this page alone.
   GPtr<WebKitUserContentManager> ucm(webkit_user_content_manager_new());
+  const bool scripts_via_webproces = !w->lokaal && platform.webproces_gekoppeld();
   if (w->lokaal) {
     richt_brug_in(ucm.get(), w);
-  } else {
+  } else if (!scripts_via_webproces) {
     for (const auto& script : opties.initialisatiescripts) {
       voeg_script_toe(ucm.get(), script.c_str(), nullptr, nullptr);
     }
@@ -444,6 +482,10 @@ WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties
   }
   w->view = WEBKIT_WEB_VIEW(view);
   g_object_set_data(G_OBJECT(view), "crewdesk-venster", w);
+  if (scripts_via_webproces && !opties.initialisatiescripts.empty()) {
+    webproces::geef_paginascripts(webkit_web_view_get_context(w->view), webkit_web_view_get_page_id(w->view),
+                                  opties.initialisatiescripts);
+  }
   const GdkRGBA kleur{opties.achtergrond.r / 255.0, opties.achtergrond.g / 255.0, opties.achtergrond.b / 255.0,
                       opties.achtergrond.a / 255.0};
   webkit_web_view_set_background_color(w->view, &kleur);
@@ -488,6 +530,7 @@ WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties
   g_signal_connect(view, "ready-to-show", G_CALLBACK(bij_klaar_om_te_tonen), w);
   g_signal_connect(view, "notify::title", G_CALLBACK(bij_titel), w);
   g_signal_connect(view, "permission-request", G_CALLBACK(bij_toestemming), w);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(bij_webprocesbericht), w);
   g_signal_connect(view, "load-changed", G_CALLBACK(bij_laden), w);
   g_signal_connect(view, "load-failed", G_CALLBACK(bij_laden_mislukt), w);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(bij_webproces_weg), w);

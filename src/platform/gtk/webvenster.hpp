@@ -38,6 +38,14 @@ struct WebVenster {
   bool foutpagina_volgt = false;
   // A top-level navigation already judged when its link was followed.
   std::string beoordeelde_url;
+  // A link or form inside a frame that navigates that frame only, as the web
+  // process reported it just before the navigation asks (monotonic µs).
+  struct Kadernavigatie {
+    bool formulier = false;
+    std::string url;
+    gint64 tijd = 0;
+  };
+  std::optional<Kadernavigatie> kadernavigatie;
   // Pop-ups: their requested size and position arrive after the window exists.
   std::function<void(const platform::PopupVerzoek&, platform::Vensteropties&)> kenmerken_toepassen;
   platform::Vensteropties opties;

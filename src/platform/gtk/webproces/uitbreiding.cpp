@@ -1,0 +1,145 @@
+// The program's extension inside WebKit's web processes. It does the two
+// things the web view's own API cannot:
+//
+// - Page scripts per page. A pop-up shares its opener's web page group, and
+//   with it the opener's user scripts, whatever content manager its own view
+//   has; so the main window's scripts are run from here, only in the top-level
+//   documents of the pages they were given for.
+// - Telling a frame's navigation from the window's. The program judges a
+//   followed link before any request leaves, but the navigation decision does
+//   not say which frame navigates; this reports links and forms that stay in
+//   their frame just before the navigation asks, so that the program judges
+//   those where frames are judged (at their response).
+#include <jsc/jsc.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gtk/webproces/berichten.hpp"
+
+namespace {
+
+namespace berichten = crewdesk::gtk::webproces;
+
+struct Uitbreiding {
+  WebKitWebExtension* extensie = nullptr;
+  std::unordered_map<std::uint64_t, std::vector<std::string>> paginascripts;
+  WebKitScriptWorld* kaderwereld = nullptr;
+};
+
+// Runs in the frame's isolated world, before any script of the page: notes a
+// link or form whose navigation stays in this frame. Anything with a target
+// of its own (_top, _parent, _blank, a name) is left to be judged as the
+// window's navigation.
+constexpr const char* kaderscript = R"JS((function (meld) {
+  function eigenDoel(doel) {
+    if (doel === null) {
+      const basis = document.querySelector('base[target]');
+      doel = basis ? basis.getAttribute('target') : '';
+    }
+    doel = doel.trim().toLowerCase();
+    return doel === '' || doel === '_self';
+  }
+  addEventListener('click', function (e) {
+    const a = e.target instanceof Element ? e.target.closest('a[href], area[href]') : null;
+    if (a && typeof a.href === 'string' && eigenDoel(a.getAttribute('target'))) meld('link', a.href);
+  }, true);
+  addEventListener('submit', function (e) {
+    const form = e.target;
+    if (!(form instanceof HTMLFormElement)) return;
+    const knop = e.submitter;
+    const doel = knop && knop.hasAttribute('formtarget') ? knop.getAttribute('formtarget') : form.getAttribute('target');
+    const actie = knop && knop.hasAttribute('formaction') ? knop.formAction : form.action;
+    if (eigenDoel(doel)) meld('form', actie);
+  }, true);
+}))JS";
+
+void bewaar(Uitbreiding& u, GVariant* paar) {
+  std::uint64_t pagina = 0;
+  GVariantIter* scripts = nullptr;
+  g_variant_get(paar, berichten::type_paginascripts, &pagina, &scripts);
+  std::vector<std::string>& lijst = u.paginascripts[pagina];
+  lijst.clear();
+  const gchar* script = nullptr;
+  while (g_variant_iter_loop(scripts, "&s", &script)) lijst.emplace_back(script);
+  g_variant_iter_free(scripts);
+}
+
+gboolean bij_bericht(WebKitWebExtension*, WebKitUserMessage* bericht, gpointer data) {
+  if (g_strcmp0(webkit_user_message_get_name(bericht), berichten::bericht_paginascripts) != 0) return FALSE;
+  GVariant* inhoud = webkit_user_message_get_parameters(bericht);
+  if (inhoud != nullptr && g_variant_is_of_type(inhoud, G_VARIANT_TYPE(berichten::type_paginascripts))) {
+    bewaar(*static_cast<Uitbreiding*>(data), inhoud);
+  }
+  return TRUE;
+}
+
+void bij_schoon_venster(WebKitScriptWorld* wereld, WebKitWebPage* pagina, WebKitFrame* kader, gpointer data) {
+  auto& u = *static_cast<Uitbreiding*>(data);
+  if (!webkit_frame_is_main_frame(kader)) return;
+  const auto gevonden = u.paginascripts.find(webkit_web_page_get_id(pagina));
+  if (gevonden == u.paginascripts.end()) return;
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(kader, wereld);
+  for (const std::string& script : gevonden->second) {
+    JSCValue* uitkomst = jsc_context_evaluate(context, script.c_str(), static_cast<gssize>(script.size()));
+    if (uitkomst != nullptr) g_object_unref(uitkomst);
+  }
+  g_object_unref(context);
+}
+
+struct Kadermelder {
+  WebKitWebExtension* extensie;
+  std::uint64_t pagina;
+};
+
+void meld_kadernavigatie(const char* soort, const char* url, gpointer data) {
+  const auto* melder = static_cast<const Kadermelder*>(data);
+  WebKitWebPage* pagina = webkit_web_extension_get_page(melder->extensie, melder->pagina);
+  if (pagina == nullptr || soort == nullptr || url == nullptr) return;
+  GVariant* inhoud = g_variant_new(berichten::type_kadernavigatie, soort, url);
+  webkit_web_page_send_message_to_view(pagina, webkit_user_message_new(berichten::bericht_kadernavigatie, inhoud),
+                                       nullptr, nullptr, nullptr);
+}
+
+void bij_schoon_kadervenster(WebKitScriptWorld* wereld, WebKitWebPage* pagina, WebKitFrame* kader, gpointer data) {
+  auto& u = *static_cast<Uitbreiding*>(data);
+  if (webkit_frame_is_main_frame(kader)) return;
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(kader, wereld);
+  auto* melder = new Kadermelder{u.extensie, webkit_web_page_get_id(pagina)};
+  JSCValue* melden = jsc_value_new_function(
+      context, nullptr, G_CALLBACK(meld_kadernavigatie), melder,
+      [](gpointer p) { delete static_cast<Kadermelder*>(p); }, G_TYPE_NONE, 2, G_TYPE_STRING, G_TYPE_STRING);
+  JSCValue* installeer = jsc_context_evaluate(context, kaderscript, -1);
+  if (installeer != nullptr && jsc_value_is_function(installeer)) {
+    JSCValue* uitkomst = jsc_value_function_call(installeer, JSC_TYPE_VALUE, melden, G_TYPE_NONE);
+    if (uitkomst != nullptr) g_object_unref(uitkomst);
+  }
+  if (installeer != nullptr) g_object_unref(installeer);
+  g_object_unref(melden);
+  g_object_unref(context);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extensie,
+                                                                                const GVariant* startgegevens) {
+  // Lives as long as the web process.
+  auto* u = new Uitbreiding;
+  u->extensie = extensie;
+  auto* gegevens = const_cast<GVariant*>(startgegevens);
+  if (gegevens != nullptr && g_variant_is_of_type(gegevens, G_VARIANT_TYPE(berichten::type_startgegevens))) {
+    GVariantIter iter;
+    g_variant_iter_init(&iter, gegevens);
+    while (GVariant* paar = g_variant_iter_next_value(&iter)) {
+      bewaar(*u, paar);
+      g_variant_unref(paar);
+    }
+  }
+  g_signal_connect(extensie, "user-message-received", G_CALLBACK(bij_bericht), u);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(bij_schoon_venster), u);
+  u->kaderwereld = webkit_script_world_new_with_name("crewdesk-kaders");
+  g_signal_connect(u->kaderwereld, "window-object-cleared", G_CALLBACK(bij_schoon_kadervenster), u);
+}
