@@ -41,7 +41,6 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 sys.dont_write_bytecode = True  # the test tree's modules are borrowed, not compiled into it
 
-import e2e_start_helpers  # noqa: E402,F401  (session folders and X sockets private to the sandbox)
 import crewdesk_e2e  # noqa: E402
 from harness import Session  # noqa: E402
 from harness.jsonlog import read_records  # noqa: E402
@@ -191,6 +190,8 @@ def measure(argv, first_size):
             except X_ERRORS:
                 pass
             loaded = loaded_at(start_wall)
+            if loaded is not None:
+                note("page loaded", loaded - start_wall)
             if loaded is not None and "main mapped" in seen:
                 note("page shown", max(seen["main mapped"], loaded - start_wall))
             time.sleep(POLL_S)
@@ -240,7 +241,8 @@ def median(results, key):
     return statistics.median(values) if values else None
 
 
-COLUMNS = (("window", "window"), ("first paint", "first paint"), ("page shown", "page shown"),
+COLUMNS = (("window", "window"), ("first paint", "first paint"), ("page loaded", "page loaded"),
+           ("page shown", "page shown"),
            ("page painted", "page drawn"))
 
 
@@ -269,6 +271,7 @@ def report(rows, runs, sizes, client):
     print()
     print("window: its first window mapped (client: the start window, flat until the page draws)")
     print("first paint: that window holds the drawn page; '-': it closed before it drew (k/n: drawn in k runs)")
+    print("page loaded: the stand-in's page reported its scripts done (its load event), shown or not")
     print("page shown: the 1400 x 900 window mapped and the stand-in's page reported its scripts done")
     print("page drawn: the page's upper part drawn in that window after it was shown")
     names = rows[next(iter(rows))][0]["names"]
@@ -283,13 +286,13 @@ def main():
     parser.add_argument("--client", required=True, help="the client binary (a Release build)")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--variants", default="all",
-                        help="comma-separated names of bare variants, 'all' (default) or 'none'")
+                        help="names of bare variants separated by ';' (the names hold commas), 'all' (default) or 'none'")
     args = parser.parse_args()
     if "STANDIN_LOG" not in os.environ:
         raise SystemExit("run this inside tools/sandbox/run-in-sandbox.sh (see README.md)")
     client = os.path.abspath(args.client)
     variants = VARIANTS if args.variants == "all" else \
-        {} if args.variants == "none" else {k: VARIANTS[k] for k in args.variants.split(",")}
+        {} if args.variants == "none" else {k: VARIANTS[k] for k in args.variants.split(";")}
 
     folder = tempfile.mkdtemp(prefix="bench-startup-", dir=os.environ.get("STANDIN_DIR"))
     try:
