@@ -101,8 +101,9 @@ cat /proc/$$/stat >"$run/stat"
 old=$PPID
 printf '%s\n' "$old" >"$run/parent"
 (
+  # A parent of 1: the program had ended before this shell read its parent.
   i=0
-  while [ $i -lt 1200 ] && [ -r "/proc/$old/stat" ] && [ "$(sed 's/^.*) //; s/ .*//' "/proc/$old/stat")" != Z ]; do
+  while [ "$old" != 1 ] && [ $i -lt 1200 ] && [ -r "/proc/$old/stat" ] && [ "$(sed 's/^.*) //; s/ .*//' "/proc/$old/stat")" != Z ]; do
     sleep 0.05
     i=$((i + 1))
   done

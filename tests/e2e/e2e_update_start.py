@@ -32,7 +32,9 @@ class StartCheck(h.UpdateTestCase):
         run = self.installers.wait_for_run()
         self.assertEqual(len(self.installers.runs()), 1)
         self.assertEqual(run.args, h.HANDOVER_ARGS + args)
-        self.assertEqual(run.parent, program.pid)
+        # Started by the program itself; a detached installer may find it
+        # already gone (and init its parent) by the time its shell looks.
+        self.assertIn(run.parent, (program.pid, 1))
         folder = os.path.dirname(run.path)
         self.assertEqual(os.path.dirname(folder), self.session.runtime_dir)
         self.assertRegex(os.path.basename(folder), r"^crewdesk-update-")
