@@ -12,7 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import e2e_start_helpers as h  # noqa: E402  (sets up the session folders first)
+import e2e_start_helpers as h  # noqa: E402
 from harness import Session, wait_until  # noqa: E402
 
 SCREEN = "1600x1200x24"  # the built-in 1400 x 900 fits

@@ -12,7 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import e2e_start_helpers as h  # noqa: E402  (sets up the session folders first)
+import e2e_start_helpers as h  # noqa: E402
 import crewdesk_e2e  # noqa: E402
 from harness import Session, wait_until  # noqa: E402
 

@@ -23,6 +23,7 @@ import select
 import signal
 import subprocess
 import sys
+import unittest
 
 import Xlib.error
 from Xlib import X
@@ -144,6 +145,23 @@ def second_start(session, name="second-start", extra_env=None):
     handed to the running instance and end at once."""
     second = start(session, name=name, extra_env=extra_env)
     return second.wait(timeout=STEP_TIMEOUT_S)
+
+
+class WorkspaceDown(unittest.TestCase):
+    """Tests that start with the workspace stand-in stopped (the sandbox runs it
+    without --no-standin for other tests); a test may start it itself."""
+
+    def setUp(self):
+        if standin_running():
+            crewdesk_e2e.standin("stop")
+
+    def tearDown(self):
+        if standin_running():
+            crewdesk_e2e.standin("stop")
+
+
+def standin_running():
+    return subprocess.run([os.environ["STANDIN_CTL"], "status"], capture_output=True, check=False).returncode == 0
 
 
 # --- the window-state file -----------------------------------------------------------

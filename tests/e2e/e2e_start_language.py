@@ -12,13 +12,12 @@ tray, which the client announces in its language.
 
 import os
 import re
-import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import e2e_start_helpers as h  # noqa: E402  (sets up the session folders first)
+import e2e_start_helpers as h  # noqa: E402
 import crewdesk_e2e  # noqa: E402
 from harness import Session, wait_until  # noqa: E402
 
@@ -49,19 +48,7 @@ TURKISH = {
 DUTCH_FOOTER = re.compile(r"^Poging 1 \u2014 automatisch opnieuw over [1-5] s$")
 
 
-def standin_running():
-    return subprocess.run([os.environ["STANDIN_CTL"], "status"], capture_output=True, check=False).returncode == 0
-
-
-class Language(unittest.TestCase):
-
-    def setUp(self):
-        if standin_running():
-            crewdesk_e2e.standin("stop")
-
-    def tearDown(self):
-        if standin_running():
-            crewdesk_e2e.standin("stop")
+class Language(h.WorkspaceDown):
 
     def speaks(self, expected, lang, language=None):
         with Session(tray=True, lang=lang, language=language) as s:

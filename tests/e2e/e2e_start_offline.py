@@ -9,14 +9,13 @@ until a test starts the stand-in ("$STANDIN_CTL" start).
 
 import os
 import re
-import subprocess
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import e2e_start_helpers as h  # noqa: E402  (sets up the session folders first)
+import e2e_start_helpers as h  # noqa: E402
 import crewdesk_e2e  # noqa: E402
 from harness import Session, wait_until  # noqa: E402
 
@@ -33,10 +32,6 @@ CHECKLIST = ["Controleer uw internetverbinding", "Werkt uw browser wel? Dan ligt
 # The close button's centre in the start window (460 x 520): the layout of the
 # built-in page is fixed, the button sits at the lower right of the card.
 CLOSE_BUTTON_AT = (327, 409)
-
-
-def standin_running():
-    return subprocess.run([os.environ["STANDIN_CTL"], "status"], capture_output=True, check=False).returncode == 0
 
 
 def footer(elements):
@@ -86,15 +81,7 @@ class Countdown:
         test.assertEqual(len(set(values)), len(values), values)
 
 
-class StartWithTheWorkspaceDown(unittest.TestCase):
-
-    def setUp(self):
-        if standin_running():
-            crewdesk_e2e.standin("stop")
-
-    def tearDown(self):
-        if standin_running():
-            crewdesk_e2e.standin("stop")
+class StartWithTheWorkspaceDown(h.WorkspaceDown):
 
     def test_the_offline_card_counts_down_and_hands_over_without_a_click(self):
         with Session(tray=True) as s:
