@@ -17,7 +17,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True
 
-from e2e_rand_helpers import Crewdesk, lab_query, window_title, windows_by_role  # noqa: E402
+from e2e_rand_helpers import ClientTestCase, document_windows, lab_query, window_title  # noqa: E402
 from harness import wait_until  # noqa: E402
 
 APP_HOST = "crewdesk.test"
@@ -97,22 +97,9 @@ CASES = [
 ]
 
 
-class BadAddresses(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.client = Crewdesk()
-        cls.client.__enter__()
-        cls.addClassCleanup(cls.client.__exit__, None, None, None)
-
-    def setUp(self):
-        self.c = self.client
-        self.c.program.assert_running()
-
-    def tearDown(self):
-        self.c.program.assert_running()
-
+class BadAddresses(ClientTestCase):
     def documents(self):
-        return {r: w for r, w in windows_by_role(self.c.session).items() if r.startswith("document-")}
+        return document_windows(self.c.session)
 
     def follow(self, do, address, outcome):
         """One address, one way; returns what the desktop is expected to have got."""

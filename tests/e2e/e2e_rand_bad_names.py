@@ -14,7 +14,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True
 
-from e2e_rand_helpers import Crewdesk  # noqa: E402
+from e2e_rand_helpers import ClientTestCase  # noqa: E402
 from harness import wait_until  # noqa: E402
 
 SAVED = "Bestand opgeslagen in Downloads"
@@ -56,12 +56,10 @@ NAMES = [
 ]
 
 
-class BadDownloadNames(unittest.TestCase):
+class BadDownloadNames(ClientTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.client = Crewdesk()
-        cls.client.__enter__()
-        cls.addClassCleanup(cls.client.__exit__, None, None, None)
+        super().setUpClass()
         session = cls.client.session
         cls.downloads = session.downloads
         cls.outside_target = os.path.join(session.home, "link-target.txt")
@@ -73,12 +71,8 @@ class BadDownloadNames(unittest.TestCase):
                 with open(os.path.join(cls.downloads, name), "wb") as f:
                     f.write(CANARY)
 
-    def setUp(self):
-        self.c = self.client
-        self.c.program.assert_running()
-
     def tearDown(self):
-        self.c.program.assert_running()
+        super().tearDown()
         self.assert_nothing_changed_outside()
 
     def assert_nothing_changed_outside(self):

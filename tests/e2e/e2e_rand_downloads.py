@@ -17,7 +17,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True
 
-from e2e_rand_helpers import Crewdesk  # noqa: E402
+from e2e_rand_helpers import ClientTestCase  # noqa: E402
 from harness import wait_until  # noqa: E402
 
 SAVED = "Bestand opgeslagen in Downloads"
@@ -32,21 +32,15 @@ def quoted(text):
     return urllib.parse.quote(text, safe="")
 
 
-class Downloads(unittest.TestCase):
+class Downloads(ClientTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.client = Crewdesk()
-        cls.client.__enter__()
+        super().setUpClass()
         cls.client.set_routes(**{"/download/hulpmiddel": PROGRAM})
-        cls.addClassCleanup(cls.client.__exit__, None, None, None)
 
     def setUp(self):
-        self.c = self.client
+        super().setUp()
         self.downloads = self.c.session.downloads
-        self.c.program.assert_running()
-
-    def tearDown(self):
-        self.c.program.assert_running()
 
     def path(self, name):
         return os.path.join(self.downloads, name)

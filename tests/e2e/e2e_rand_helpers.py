@@ -26,6 +26,7 @@ import os
 import shlex
 import subprocess
 import sys
+import unittest
 import urllib.parse
 
 import Xlib.error
@@ -155,6 +156,11 @@ def windows_by_role(session, visible=True):
         if name:
             found[name] = window
     return found
+
+
+def document_windows(session):
+    """{role: XWindow} of the client's document windows on screen."""
+    return {r: w for r, w in windows_by_role(session).items() if r.startswith("document-")}
 
 
 def app_requests(host=None, path=None, since=0):
@@ -353,3 +359,21 @@ class Crewdesk:
     def assert_still_on(self, title, outcome):
         """The main window still shows the lab page after its action."""
         self.wait_title(window_title(f"{title} — gedaan: {outcome}"))
+
+
+class ClientTestCase(unittest.TestCase):
+    """The tests of a class share one running client (starting it costs
+    seconds); each test starts and ends with it running."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.client = Crewdesk()
+        cls.client.__enter__()
+        cls.addClassCleanup(cls.client.__exit__, None, None, None)
+
+    def setUp(self):
+        self.c = self.client
+        self.c.program.assert_running()
+
+    def tearDown(self):
+        self.c.program.assert_running()

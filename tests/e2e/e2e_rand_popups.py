@@ -17,7 +17,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True
 
-from e2e_rand_helpers import Crewdesk, wait_report, window_title, windows_by_role  # noqa: E402
+from e2e_rand_helpers import ClientTestCase, document_windows, wait_report, window_title  # noqa: E402
 from harness import wait_until  # noqa: E402
 
 ELDERS = "elders.example.test"
@@ -35,23 +35,14 @@ def page_title(page):
     return urllib.parse.parse_qs(urllib.parse.urlsplit(page).query).get("title", [None])[0]
 
 
-class DocumentWindows(unittest.TestCase):
+class DocumentWindows(ClientTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.client = Crewdesk()
-        cls.client.__enter__()
+        super().setUpClass()
         cls.client.set_routes(**{"/traag": SLOW_PAGE})
-        cls.addClassCleanup(cls.client.__exit__, None, None, None)
-
-    def setUp(self):
-        self.c = self.client
-        self.c.program.assert_running()
-
-    def tearDown(self):
-        self.c.program.assert_running()
 
     def document_windows(self):
-        return {r: w for r, w in windows_by_role(self.c.session).items() if r.startswith("document-")}
+        return document_windows(self.c.session)
 
     def new_document_window(self, before, timeout=30):
         """Waits for exactly one new document window; returns (role, XWindow)."""
