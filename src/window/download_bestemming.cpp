@@ -164,6 +164,12 @@ fs::path kies_bestemming(const fs::path& downloads, std::string_view naam) {
   return kandidaat;
 }
 
+fs::path download_bestemming(const fs::path& downloads, std::optional<std::string_view> voorgestelde_laatste_component,
+                             std::string_view download_url) {
+  return kies_bestemming(downloads,
+                         vervang_verboden_tekens(kies_bestandsnaam(voorgestelde_laatste_component, download_url)));
+}
+
 std::string naam_uit_pad(std::string_view pad) {
   while (!pad.empty() && pad.back() == '/') pad.remove_suffix(1);
   const std::size_t slash = pad.rfind('/');

@@ -57,6 +57,13 @@ NaamDelen splits_naam(std::string_view naam);
 // reported as a failed download, and the search always ends.
 std::filesystem::path kies_bestemming(const std::filesystem::path& downloads, std::string_view naam);
 
+// The whole naming road of a requested download: the chosen name
+// (kies_bestandsnaam), its forbidden characters replaced, made unique in
+// `downloads` (kies_bestemming).
+std::filesystem::path download_bestemming(const std::filesystem::path& downloads,
+                                          std::optional<std::string_view> voorgestelde_laatste_component,
+                                          std::string_view download_url);
+
 // The last component of a reported path as text (invalid UTF-8 replaced by
 // U+FFFD), or "" when there is none. Trailing '/' are ignored; a last
 // component "." or ".." names no file and gives "".

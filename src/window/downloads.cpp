@@ -27,8 +27,7 @@ std::optional<std::string> download_gevraagd(Applicatie& app, const platform::Do
   if (!map) return std::nullopt;
   std::error_code fout;
   std::filesystem::create_directories(*map, fout);  // a failure shows in the finished event
-  const std::string naam = kies_bestandsnaam(laatste_component(gevraagd.voorgestelde_bestemming), gevraagd.url);
-  return kies_bestemming(*map, naam).string();
+  return download_bestemming(*map, laatste_component(gevraagd.voorgestelde_bestemming), gevraagd.url).string();
 }
 
 void download_klaar(Applicatie& app, const platform::DownloadKlaar& klaar) {

@@ -83,6 +83,8 @@ TEST(Hoofdvenster, DownloadsLandInDownloadsAndOnlyDocumentsAreOpened) {
   EXPECT_EQ(*o.h.download_gevraagd({o.host + "/download/x", "rapport.pdf"}), (downloads / "rapport (2).pdf").string());
   EXPECT_EQ(*o.h.download_gevraagd({o.host + "/download/week%2012.csv", "   "}),
             (downloads / "week%2012.csv").string());
+  EXPECT_EQ(*o.h.download_gevraagd({o.host + "/download/x", "/tmp/rooster: week 12*.xlsx"}),
+            (downloads / "rooster_ week 12_.xlsx").string());
 
   o.h.download_klaar({o.host + "/download/x", *bestemming, true});
   o.h.download_klaar({o.host + "/download/x", std::nullopt, false});

@@ -11,6 +11,7 @@
 #include "window/download_bestemming.hpp"
 
 namespace fs = std::filesystem;
+using crewdesk::download_bestemming;
 using crewdesk::kies_bestandsnaam;
 using crewdesk::kies_bestemming;
 using crewdesk::naam_uit_pad;
@@ -34,9 +35,8 @@ class DownloadsMap : public testing::Test {
 
   void maak_bestand(const std::string& naam) const { std::ofstream(downloads_ / naam) << "x"; }
 
-  // The whole naming road of a requested download.
   fs::path bestemming(std::optional<std::string_view> voorgesteld, std::string_view url) const {
-    return kies_bestemming(downloads_, vervang_verboden_tekens(kies_bestandsnaam(voorgesteld, url)));
+    return download_bestemming(downloads_, voorgesteld, url);
   }
 
   fs::path downloads_;
