@@ -18,11 +18,14 @@ std::string lokaal_adres(std::string_view pad) {
   return adres;
 }
 
+bool is_lokaal_adres(std::string_view url) {
+  const auto u = parse_url(url);
+  return u && u->scheme == lokaal_schema && u->host == lokale_host && !u->port && u->username.empty() &&
+         u->password.empty();
+}
+
 bool heeft_paginarechten(std::string_view venster_label, std::string_view pagina_url) {
-  if (venster_label != label_start && venster_label != label_hoofdvenster) return false;
-  const auto url = parse_url(pagina_url);
-  return url && url->scheme == lokaal_schema && url->host == lokale_host && !url->port &&
-         url->username.empty() && url->password.empty();
+  return (venster_label == label_start || venster_label == label_hoofdvenster) && is_lokaal_adres(pagina_url);
 }
 
 std::string maak_start_adres(std::string_view host, std::string_view marker) {

@@ -71,6 +71,7 @@ struct Configuratie {
 inline constexpr std::string_view lokaal_schema = "crewdesk";
 inline constexpr std::string_view lokale_host = "localhost";
 std::string lokaal_adres(std::string_view pad);  // "crewdesk://localhost/<pad>"
+bool is_lokaal_adres(std::string_view url);      // a page of the local asset origin
 bool heeft_paginarechten(std::string_view venster_label, std::string_view pagina_url);
 
 // "https://<host>/?source=<marker>".

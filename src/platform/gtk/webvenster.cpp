@@ -22,11 +22,6 @@ namespace {
 constexpr const char* brugwereld = "crewdesk-brug";
 constexpr const char* brugnaam = "crewdesk";
 
-bool is_lokaal(const std::string& url) {
-  const auto u = parse_url(url);
-  return u && u->scheme == lokaal_schema && u->host == lokale_host && !u->port;
-}
-
 // ---- The bridge of the built-in pages -----------------------------------------
 
 // Holds the page's pending promise until the program answers, from whatever
@@ -51,7 +46,7 @@ gboolean bij_opdracht(WebKitUserContentManager*, JSCValue* waarde, WebKitScriptM
   auto* w = static_cast<WebVenster*>(data);
   // A second guard besides the isolated world: the view must still show a
   // page of the local origin.
-  if (!is_lokaal(als_tekst(webkit_web_view_get_uri(w->view))) || !jsc_value_is_object(waarde)) {
+  if (!heeft_paginarechten(w->label, als_tekst(webkit_web_view_get_uri(w->view))) || !jsc_value_is_object(waarde)) {
     webkit_script_message_reply_return_error_message(antwoord, "refused");
     return TRUE;
   }
@@ -162,7 +157,7 @@ gboolean bij_beleid(WebKitWebView*, WebKitPolicyDecision* besluit, WebKitPolicyD
       const std::string url = verzoek_url(actie);
       if (w->lokaal) {
         // The start window shows the built-in page and nothing else.
-        if (is_lokaal(url) || url == "about:blank") return FALSE;
+        if (is_lokaal_adres(url) || url == "about:blank") return FALSE;
         webkit_policy_decision_ignore(besluit);
         return TRUE;
       }
@@ -443,7 +438,7 @@ void koppel_downloads(WebKitWebContext* context) {
 
 WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties& opties, WebKitWebView* gerelateerd) {
   auto* w = new WebVenster{.platform = platform, .label = opties.label, .handlers = opties.handlers,
-                           .venster = nullptr, .doos = nullptr, .view = nullptr, .lokaal = is_lokaal(opties.url),
+                           .venster = nullptr, .doos = nullptr, .view = nullptr, .lokaal = is_lokaal_adres(opties.url),
                            .volledig_scherm = false, .zichtbaar_na_klaar = true, .laatste_geometrie = std::nullopt,
                            .beoordeelde_url = {}, .kadernavigatie = std::nullopt, .kenmerken_toepassen = {},
                            .opties = opties, .menubalk = nullptr};
