@@ -118,13 +118,6 @@ bool soort_toegestaan(Bestandssoort soort, std::string_view doel_os) {
   return false;
 }
 
-std::optional<InstallatieModus> lees_installatiemodus(std::string_view tekst) {
-  if (tekst == "basicUi") return InstallatieModus::basic_ui;
-  if (tekst == "quiet") return InstallatieModus::quiet;
-  if (tekst == "passive") return InstallatieModus::passive;
-  return std::nullopt;
-}
-
 std::vector<std::string> nsis_argumenten(InstallatieModus modus,
                                          std::span<const std::string> programma_argumenten,
                                          std::span<const std::string> installer_argumenten) {

@@ -33,9 +33,6 @@ bool soort_toegestaan(Bestandssoort soort, std::string_view doel_os);
 enum class InstallerSoort { nsis, msi, uitvoerbaar };  // uitvoerbaar: ELF or "#!" on Linux
 enum class InstallatieModus { basic_ui, quiet, passive };
 
-// Reads the configured install mode ("basicUi", "quiet", "passive").
-std::optional<InstallatieModus> lees_installatiemodus(std::string_view tekst);
-
 // Arguments for an NSIS installer (and for the Linux executable installer):
 // the mode arguments, "/UPDATE", "/ARGS", the running program's arguments
 // (without its own path), then the configured installer arguments.

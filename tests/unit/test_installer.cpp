@@ -458,15 +458,6 @@ TEST(Argumenten, MsiByInstallMode) {
   EXPECT_EQ(msi_argumenten(InstallatieModus::passive, "p.msi", {}, {}).back(), "LAUNCHAPPARGS=");
 }
 
-TEST(Argumenten, InstallModeFromConfiguration) {
-  EXPECT_EQ(lees_installatiemodus("basicUi"), InstallatieModus::basic_ui);
-  EXPECT_EQ(lees_installatiemodus("quiet"), InstallatieModus::quiet);
-  EXPECT_EQ(lees_installatiemodus("passive"), InstallatieModus::passive);
-  EXPECT_FALSE(lees_installatiemodus("Passive"));
-  EXPECT_FALSE(lees_installatiemodus("basicui"));
-  EXPECT_FALSE(lees_installatiemodus(""));
-}
-
 TEST(MsiexecPad, ComesOnlyFromAnAbsoluteSystemRoot) {
   struct Case {
     std::optional<std::string_view> systemroot;
