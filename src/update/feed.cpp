@@ -3,6 +3,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "common/url.hpp"
 #include "update/rfc3339.hpp"
 
 namespace crewdesk {
@@ -92,12 +93,16 @@ std::optional<std::optional<std::string>> optional_text(const json& object, cons
   return std::optional<std::string>{value->get<std::string>()};
 }
 
+// An entry of the feed: an absolute address and a signature text. Which
+// addresses this build is willing to download from is decided only for the
+// entry it is about to use, so that entries for other platforms (an address
+// of a scheme only their updater speaks) do not break the feed for us.
 std::optional<Downloadpunt> read_download(const json* url, const json* signature) {
   if (url == nullptr || signature == nullptr || !url->is_string() || !signature->is_string()) {
     return std::nullopt;
   }
   auto text = url->get<std::string>();
-  if (!http_scheme(text)) return std::nullopt;
+  if (!parse_url(text)) return std::nullopt;
   return Downloadpunt{std::move(text), signature->get<std::string>()};
 }
 
@@ -241,12 +246,15 @@ Zoekuitkomst zoek_in_feed(std::span<const std::string> endpoints, const FeedOpha
   // The entry is chosen whatever the versions say: a feed without one for
   // this platform is broken, and the check says so.
   auto punt = kies_downloadpunt(*document, sleutels);
+  if (!punt) return Mislukt{};
+  if (!is_nieuwer(document->versie, *huidige)) return Geen{};
+
   // Installers travel only over TLS: the signature binds the file, not its
   // version, so over plain http anyone on the way could hand over an older
-  // signed installer instead.
-  if (!punt || http_scheme(punt->url) != "https") return Mislukt{};
-
-  if (!is_nieuwer(document->versie, *huidige)) return Geen{};
+  // signed installer instead. Checked on the address that is going to be
+  // downloaded, with no spaces or control characters for the network layer
+  // to read its own way.
+  if (http_scheme(punt->url) != "https") return Mislukt{};
   return Gevonden{UpdateRecord{
       versietekst(document->versie),
       versietekst(*huidige),

@@ -73,8 +73,8 @@ struct Feeddocument {
 // Reads a feed body. Nothing for any body that is not a usable document:
 // too large, too deeply nested, not JSON (invalid UTF-8 included), `version`
 // (or `name`) missing or not a semantic version, an invalid `pub_date`, a
-// member of the wrong JSON type, a download address that is not an absolute
-// http(s) URL, or neither `platforms` nor both `url` and `signature`.
+// member of the wrong JSON type, an entry whose address is not an absolute
+// URL, or neither `platforms` nor both `url` and `signature`.
 // Unknown members are ignored; `notes` or `pub_date` set to null count as
 // absent.
 std::optional<Feeddocument> lees_feeddocument(std::string_view body);
@@ -114,7 +114,7 @@ using FeedOphalen = std::function<std::optional<FeedAntwoord>(const std::string&
 // unusable document also moves on. Without a usable document the check
 // fails. The download entry is chosen before the versions are compared, so a
 // feed without an entry for this platform fails even when it offers nothing
-// newer; so does an entry whose download address is not https.
+// newer. A newer version whose entry is not an https address fails too.
 Zoekuitkomst zoek_in_feed(std::span<const std::string> endpoints, const FeedOphalen& ophalen,
                           std::string_view huidige_versie, std::span<const std::string> sleutels);
 
