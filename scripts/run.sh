@@ -7,6 +7,10 @@
 # With a desktop session (DISPLAY set) the windows appear there. Without one,
 # a private X server is started and a screenshot is written every few seconds
 # to build/demo/screen.png; stop with Ctrl+C.
+#
+# CREWDESK_DEMO_DIR chooses another folder than build/demo for the demo's
+# settings, web data and screenshots (the test of this script uses one of its
+# own, so that it leaves a developer's demo alone).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,26 +18,37 @@ scripts/install-deps.sh
 cmake --preset default
 cmake --build --preset default -j "$(nproc)" --target crewdesk
 
-demo=build/demo
+demo=$(realpath -m "${CREWDESK_DEMO_DIR:-build/demo}")
 mkdir -p "$demo"
-state="$PWD/$demo/state.json"
+state="$demo/state.json"
 [ -f "$state" ] || echo '{}' >"$state"
 
 # The client keeps its settings and web data in a folder of the demo's own,
 # not in the user's profile.
-export XDG_CONFIG_HOME="$PWD/$demo/config" XDG_DATA_HOME="$PWD/$demo/data" XDG_CACHE_HOME="$PWD/$demo/cache"
+export XDG_CONFIG_HOME="$demo/config" XDG_DATA_HOME="$demo/data" XDG_CACHE_HOME="$demo/cache"
 
 options=(--state "$state")
 if [ -z "${DISPLAY:-}" ]; then
   echo "run: no desktop session; the client runs on a private X server, see $demo/screen.png"
   options+=(--xvfb --dbus)
+  # The screenshot is written under a temporary name and renamed, so that a
+  # viewer never reads half a file; ImageMagick takes the format from the
+  # name's extension, so it is named explicitly.
   exec tools/sandbox/run-in-sandbox.sh "${options[@]}" -- bash -c '
+    shot=$1/screen.png err=$STANDIN_DIR/import.err
     build/default/src/crewdesk & client=$!
+    shown=0 warned=0
     while kill -0 "$client" 2>/dev/null; do
-      import -window root "'"$demo"'/screen.png.tmp" 2>/dev/null && mv "'"$demo"'/screen.png.tmp" "'"$demo"'/screen.png"
+      if import -window root "png:$shot.tmp" 2>"$err" && mv "$shot.tmp" "$shot"; then
+        ((shown)) || echo "run: the first screenshot is in $shot (renewed every 3 s; Ctrl+C stops)"
+        shown=1
+      elif ((!warned)); then
+        echo "run: no screenshot: $(head -c 300 "$err")" >&2
+        warned=1
+      fi
       sleep 3
     done
-    wait "$client"'
+    wait "$client"' screenshots "$demo"
 fi
 [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || options+=(--dbus)
 echo "run: starting the workspace stand-in and Pelmora Crewdesk"
