@@ -5,7 +5,9 @@
 #     behaviour on the platform double, the start page in WebKitGTK, the
 #     stand-in and sandbox, and the client end to end under Xvfb;
 #  3. builds under AddressSanitizer + UBSan and under ThreadSanitizer and runs
-#     the rules and behaviour tests there.
+#     the rules and behaviour tests there;
+#  4. builds the readers of outside input under libFuzzer (clang) and runs
+#     each over its seed corpus and a few seconds of new inputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,5 +31,10 @@ step "ThreadSanitizer"
 cmake --preset tsan
 cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan -L 'unit|behaviour' -j "$jobs"
+
+step "fuzz targets (regression run)"
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$jobs"
+ctest --preset fuzz -j "$jobs"
 
 echo "test: all tests passed"
