@@ -84,13 +84,17 @@ bool is_leeg_of_punten(std::string_view naam) {
 }
 
 // The name as a single valid path component: valid UTF-8, no NUL and no '/'
-// (the only bytes a Linux name cannot hold), not empty, "." or "..".
+// (the only bytes a Linux name cannot hold), not empty, "." or "..", and
+// not hidden. A leading dot would hide the file from the user, and where the
+// Downloads folder is the home folder it would let a page plant dot-files
+// (".bash_aliases", ".profile") that shells and desktops read.
 std::string als_enkel_component(std::string_view naam) {
   std::string out = unicode::to_utf8_lossy(naam);
   for (char& c : out) {
     if (c == '\0' || c == '/') c = '_';
   }
   if (is_leeg_of_punten(out)) out = standaard_downloadnaam;
+  if (out.front() == '.') out.front() = '_';
   return out;
 }
 

@@ -51,7 +51,8 @@ NaamDelen splits_naam(std::string_view naam);
 // dangling symbolic link: `naam`, then "stam (2)ext", "stam (3)ext", …
 // The result is always a direct child of `downloads`, whatever `naam` holds:
 // a NUL or '/' becomes '_'; an empty name, or one made only of dots and white
-// space, becomes "download"; a name longer than max_naam_bytes is shortened
+// space, becomes "download"; a leading dot becomes '_' (".env" → "_env"), so
+// that no download is hidden; a name longer than max_naam_bytes is shortened
 // at a code-point boundary, keeping its extension and its counter. A path
 // that cannot be examined counts as free: the write to it then fails and is
 // reported as a failed download, and the search always ends.

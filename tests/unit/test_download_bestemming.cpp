@@ -121,7 +121,8 @@ TEST_F(DownloadsMap, ClashesCountUpFromTwo) {
   const std::vector<Geval> gevallen = {
       {"rapport.pdf", {"rapport.pdf", "rapport (2).pdf", "rapport (3).pdf"}},
       {"archief.tar.gz", {"archief.tar.gz", "archief.tar (2).gz"}},
-      {".env", {".env", ".env (2)"}},
+      {".env", {"_env", "_env (2)"}},
+      {".config.json", {"_config.json", "_config (2).json"}},
       {"notities.", {"notities.", "notities (2)."}},
       {"download", {"download", "download (2)"}},
   };
@@ -178,7 +179,11 @@ TEST_F(DownloadsMap, EveryNameGivesADirectChildOfDownloads) {
       {std::nullopt, "https://h/files/..", "download"},
       {"CON", url.data(), "CON"},
       {"/", url.data(), "_"},
-      {"../../etc/passwd", url.data(), ".._.._etc_passwd"},
+      {"../../etc/passwd", url.data(), "_._.._etc_passwd"},
+      {".bash_aliases", url.data(), "_bash_aliases"},
+      {std::nullopt, "https://h/home/.profile", "_profile"},
+      {"..bashrc", url.data(), "_.bashrc"},
+      {" .hidden", url.data(), " .hidden"},
       {"a\nb\x1f" "c.txt", url.data(), "a\nb\x1f" "c.txt"},
       {std::string("a\0b.txt", 7), url.data(), "a_b.txt"},
       {"   ", "https://h/a%2F..%2Fb.pdf", "a%2F..%2Fb.pdf"},
