@@ -274,6 +274,10 @@ WebKitWebContext* GtkPlatform::webcontext() {
   // Certificate errors are never waved through.
   webkit_website_data_manager_set_tls_errors_policy(gegevens.get(), WEBKIT_TLS_ERRORS_POLICY_FAIL);
   webcontext_ = webkit_web_context_new_with_website_data_manager(gegevens.get());
+  // Web content runs in bubblewrap's sandbox: a page that breaks out of the
+  // engine still sees no home folder, no session bus and no network of its
+  // own. It has to be switched on before the first web process starts.
+  webkit_web_context_set_sandbox_enabled(webcontext_, TRUE);
   // The web application's sign-in survives a restart, as in a browser.
   GChars koekjes(g_build_filename(data.get(), "cookies.sqlite", nullptr));
   webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(webcontext_), koekjes.get(),

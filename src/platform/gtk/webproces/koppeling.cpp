@@ -48,6 +48,9 @@ bool koppel(WebKitWebContext* context) {
   std::error_code fout;
   if (folder.empty() || !std::filesystem::is_regular_file(folder / "libcrewdesk-webproces.so", fout)) return false;
   webkit_web_context_set_web_extensions_directory(context, folder.c_str());
+  // The sandboxed web processes load the extension from here: they may read
+  // this folder and nothing else of the program's.
+  webkit_web_context_add_path_to_sandbox(context, folder.c_str(), TRUE);
   g_object_set_data_full(G_OBJECT(context), sleutel, new Paginascripts,
                          [](gpointer p) { delete static_cast<Paginascripts*>(p); });
   g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(bij_nieuw_webproces), nullptr);
