@@ -12,12 +12,15 @@
 namespace crewdesk {
 
 Httplimieten feedlimieten() {
-  return {.verbinden_s = 10, .totaal_s = 30, .stil_s = 15, .max_bytes = max_feed_bytes, .max_omleidingen = 3};
+  return {.verbinden_s = 10, .totaal_s = 30, .traag_s = 15, .min_bytes_per_s = 1, .max_bytes = max_feed_bytes,
+          .max_omleidingen = 3};
 }
 
 Httplimieten downloadlimieten() {
   // An installer is tens of megabytes; 512 MiB leaves room and still bounds memory.
-  return {.verbinden_s = 10, .totaal_s = 0, .stil_s = 30, .max_bytes = std::size_t{512} << 20, .max_omleidingen = 3};
+  // Below 1 KiB/s for a minute: even a poor mobile link does a hundred times that.
+  return {.verbinden_s = 10, .totaal_s = 0, .traag_s = 60, .min_bytes_per_s = 1024,
+          .max_bytes = std::size_t{512} << 20, .max_omleidingen = 3};
 }
 
 std::string user_agent() { return std::string(pakketnaam) + "/" + std::string(programmaversie); }
@@ -90,8 +93,8 @@ std::optional<Httpantwoord> https_get(const std::string& url, std::string_view a
   goed = goed && curl_easy_setopt(c, CURLOPT_HTTPHEADER, koppen.get()) == CURLE_OK;
   goed = goed && curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limieten.verbinden_s) == CURLE_OK;
   goed = goed && curl_easy_setopt(c, CURLOPT_TIMEOUT, limieten.totaal_s) == CURLE_OK;
-  goed = goed && curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
-  goed = goed && curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limieten.stil_s) == CURLE_OK;
+  goed = goed && curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, limieten.min_bytes_per_s) == CURLE_OK;
+  goed = goed && curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limieten.traag_s) == CURLE_OK;
   if (limieten.max_bytes != 0) {
     goed = goed &&
            curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limieten.max_bytes)) == CURLE_OK;

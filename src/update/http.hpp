@@ -13,13 +13,16 @@ namespace crewdesk {
 struct Httplimieten {
   long verbinden_s = 10;      // to establish the connection
   long totaal_s = 0;          // the whole request; 0: no overall limit
-  long stil_s = 30;           // longer than this without data is a failure
+  long traag_s = 30;          // longer than this below min_bytes_per_s is a failure
+  long min_bytes_per_s = 1;   // 1: only a stall ends the request
   std::size_t max_bytes = 0;  // more body than this is a failure
   long max_omleidingen = 3;   // redirects are followed only to https
 };
 
 // The limits of the two requests: the feed is small and must answer quickly;
-// the installer may take long, but never stall.
+// the installer may take long, but never stall or trickle: a network that
+// sends a few bytes a second would otherwise hold the installation (and the
+// update entries) for hours.
 Httplimieten feedlimieten();
 Httplimieten downloadlimieten();
 

@@ -39,6 +39,7 @@ import e2e_update_helpers as h  # noqa: E402
 from harness import wait_until  # noqa: E402
 
 ANNOUNCE_TIMEOUT_S = 30
+TRICKLE_TIMEOUT_S = 100  # the download's minute below its minimum rate, and room
 APP = crewdesk_e2e.APP_HOST
 OTHER_NAME = "anders.test"
 OTHER_PORT = 9443
@@ -103,7 +104,7 @@ class BadInput(h.UpdateTestCase):
 
     # --- one case ----------------------------------------------------------------------
 
-    def choose_entry(self, expected_titles, downloaded):
+    def choose_entry(self, expected_titles, downloaded, timeout=h.STEP_TIMEOUT_S):
         """Chooses the tray entry; waits for the flow's one notification and the
         entries' return; nothing ran, nothing was left, nothing else said."""
         mark, notes = h.log_mark(), len(self.session.notifications.notifications())
@@ -120,7 +121,7 @@ class BadInput(h.UpdateTestCase):
             return check
         wait_until(running_and(lambda: h.summaries(self.session, notes)), h.STEP_TIMEOUT_S,
                    what="the flow's notification")
-        wait_until(running_and(lambda: h.top_of_tray_menu(self.tray) == restored()), h.STEP_TIMEOUT_S,
+        wait_until(running_and(lambda: h.top_of_tray_menu(self.tray) == restored()), timeout,
                    what="the update entry to come back")
         self.assertEqual(h.summaries(self.session, notes), expected_titles)
         self.assertEqual(self.installers.runs(), [])
@@ -131,8 +132,8 @@ class BadInput(h.UpdateTestCase):
     def failed_check(self):
         self.choose_entry([h.FAILED_TITLE], downloaded=False)
 
-    def failed_installation(self, downloaded=True):
-        self.choose_entry([h.INSTALLING_TITLE], downloaded=downloaded)
+    def failed_installation(self, downloaded=True, timeout=h.STEP_TIMEOUT_S):
+        self.choose_entry([h.INSTALLING_TITLE], downloaded=downloaded, timeout=timeout)
 
     def with_url(self, url):
         """The good document, its installer fetched from `url`."""
@@ -199,6 +200,13 @@ class BadInput(h.UpdateTestCase):
         h.set_feed(self.with_url(f"https://{APP}/updater/files/afgekapt"))
         self.failed_installation()
 
+    def trickling_download(self):
+        # 8 bytes a second: the installer would take minutes to arrive. The
+        # download gives up after a minute below the minimum rate.
+        h.set_file("druppel", dict(h.file_answer(h.file_name(self.good)), chunk_bytes=8, chunk_delay_s=1))
+        h.set_feed(self.with_url(f"https://{APP}/updater/files/druppel"))
+        self.failed_installation(timeout=TRICKLE_TIMEOUT_S)
+
     def download_redirected_to_http(self):
         h.set_file("omleiding", {"status": 302, "headers": {"Location": f"http://{APP}/{h.file_name(self.good)}"}})
         h.set_feed(self.with_url(f"https://{APP}/updater/files/omleiding"))
@@ -226,6 +234,7 @@ class BadInput(h.UpdateTestCase):
         ("a signature of the wrong length", signature_of_the_wrong_length),
         ("a signature whose key id does not match", signature_with_another_key_id),
         ("a truncated download", truncated_download),
+        ("a download trickling in at a few bytes a second", trickling_download),
         ("a download redirected to http:", download_redirected_to_http),
         ("a download served with a certificate for another name", download_with_certificate_for_another_name),
         ("a zip whose entry leaves its folder", zip_entry_leaving_its_folder),
