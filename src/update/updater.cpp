@@ -1,7 +1,6 @@
 #include "update/updater.hpp"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include "update/http.hpp"
 #include "update/installer.hpp"
 #include "update/minisign.hpp"
+#include "update/privemap.hpp"
 #include "window/vensterstand_gedrag.hpp"
 
 namespace crewdesk {
@@ -34,18 +34,6 @@ Zoekuitkomst zoek_update(const Configuratie& configuratie) {
 }
 
 namespace {
-
-// A fresh folder only this user can enter, for one installer.
-std::optional<std::filesystem::path> maak_privemap() {
-  const char* basis = std::getenv("XDG_RUNTIME_DIR");
-  std::error_code fout;
-  std::filesystem::path map = basis != nullptr && *basis == '/' ? std::filesystem::path(basis)
-                                                                 : std::filesystem::temp_directory_path(fout);
-  if (fout) return std::nullopt;
-  std::string sjabloon = (map / "crewdesk-update-XXXXXX").string();
-  if (mkdtemp(sjabloon.data()) == nullptr) return std::nullopt;  // mode 0700
-  return std::filesystem::path(sjabloon);
-}
 
 // Writes the verified bytes with exclusive, no-follow creation, so that
 // nothing planted in the folder can redirect the write.
@@ -83,7 +71,7 @@ bool installeer_update(Applicatie& app, const UpdateRecord& record) {
   const auto bytes = std::as_bytes(std::span(download->body.data(), download->body.size()));
   if (!verifieer(*sleutel, record.handtekening, bytes).geverifieerd()) return false;
 
-  const auto map = maak_privemap();
+  const auto map = maak_privemap(privemap_kandidaten(app.configuratie.app_id));
   if (!map) return false;
   const char* systemroot = std::getenv("SYSTEMROOT");
   const auto plan = plan_installatie(bytes, build::target_os, InstallatieModus::passive, app.argumenten, {}, *map,

@@ -242,6 +242,10 @@ class LinksInsideAnIframe(unittest.TestCase):
         mark = self.frame_page(inner, "Kader1")
         self.click_in_frame()
         wait_report("lab", lambda r: r["url"] == f"https://{ELDERS}/embed?in=kader", since=mark[0])
+        # The frame's page is asked for before the window moves on: leaving
+        # earlier would cancel the frame's navigation with the page.
+        wait_until(lambda: self.c.requests_since(mark, host=ELDERS, path="/embed"), 30,
+                   what="the iframe's request to the other host")
         self.c.load_lab("link", "/rooster")  # the window goes on with the lab
         self.assertEqual(self.c.handed_over_since(mark), [], "a link inside the iframe went to the desktop")
         self.assertEqual(len(self.c.requests_since(mark, host=ELDERS, path="/embed")), 1)

@@ -9,6 +9,7 @@ CMakeLists.txt).
 """
 
 import os
+import subprocess
 import sys
 import time
 import unittest
@@ -17,6 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True
 
+import crewdesk_e2e  # noqa: E402
 import e2e_update_helpers as h  # noqa: E402
 from harness import images, wait_until  # noqa: E402
 
@@ -25,7 +27,7 @@ DOWNLOAD_DELAY_S = 12  # below the download's 30-second stall limit
 
 
 class StartCheck(h.UpdateTestCase):
-    def assert_handed_over(self, program, args):
+    def assert_handed_over(self, program, args, base=None):
         """The program ended with 0 after starting the installer once, detached,
         from a private folder, with the hand-over arguments and its own."""
         self.assertEqual(program.wait(h.EXIT_TIMEOUT_S), 0, program.stderr()[-2000:])
@@ -36,7 +38,7 @@ class StartCheck(h.UpdateTestCase):
         # already gone (and init its parent) by the time its shell looks.
         self.assertIn(run.parent, (program.pid, 1))
         folder = os.path.dirname(run.path)
-        self.assertEqual(os.path.dirname(folder), self.session.runtime_dir)
+        self.assertEqual(os.path.dirname(folder), base or self.session.runtime_dir)
         self.assertRegex(os.path.basename(folder), r"^crewdesk-update-")
         self.assertEqual(run.modes, ["700", "700"], "installer and its folder are the user's alone")
         self.assertEqual(run.session_id, run.pid, "the installer leads a session of its own")
@@ -89,6 +91,35 @@ class StartCheck(h.UpdateTestCase):
         self.assertEqual(document["version"], "v1.4.2")
         program = h.start(self.session)
         self.assert_handed_over(program, [])
+
+    def test_a_runtime_folder_unfit_for_programs_is_passed_over(self):
+        # Another user could swap what is written where others may write; a
+        # folder mounted noexec cannot start the installer. Either way the
+        # installer goes into a private folder in the user's cache instead
+        # (the temporary folder, the next place to look, is made as unfit).
+        cache = os.path.join(self.session.cache_home, "com.pelmora.crewdesk", "updates")
+        for name in ("writable by all", "mounted noexec"):
+            with self.subTest(name):
+                runtime = self.session.path(f"runtime-{len(name)}-{name[0]}")
+                os.mkdir(runtime, 0o700)
+                if name == "writable by all":
+                    os.chmod(runtime, 0o1777)
+                else:
+                    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "noexec,mode=0700", "tmpfs", runtime],
+                                             capture_output=True, text=True, check=False)
+                    if mounted.returncode != 0:
+                        self.skipTest(f"no tmpfs can be mounted here: {mounted.stderr.strip()}")
+                    self.addCleanup(subprocess.run, ["umount", runtime], check=False)
+                before = len(self.installers.runs())
+                h.publish(self.installers.script())
+                program = crewdesk_e2e.start_client(self.session, extra_env={"XDG_RUNTIME_DIR": runtime, "TMPDIR": runtime},
+                                                    name=f"crewdesk-{len(name)}")
+                self.assertEqual(program.wait(h.EXIT_TIMEOUT_S), 0, program.stderr()[-2000:])
+                run = wait_until(lambda: self.installers.runs()[before:], h.STEP_TIMEOUT_S,
+                                 what="the installer to run")[0]
+                self.assertEqual(os.path.dirname(os.path.dirname(run.path)), cache)
+                self.assertEqual(run.modes, ["700", "700"])
+                self.assertEqual([n for n in os.listdir(runtime) if n.startswith("crewdesk-update-")], [])
 
     def test_installer_signed_with_another_key_is_never_run(self):
         _public, other = h.make_key_pair(self.session.tmp_dir)
