@@ -109,7 +109,7 @@ class StartCheck(h.UpdateTestCase):
                                              capture_output=True, text=True, check=False)
                     if mounted.returncode != 0:
                         self.skipTest(f"no tmpfs can be mounted here: {mounted.stderr.strip()}")
-                    self.addCleanup(subprocess.run, ["umount", runtime], check=False)
+                    self.addCleanup(subprocess.run, ["umount", "--lazy", runtime], check=False)
                 before = len(self.installers.runs())
                 h.publish(self.installers.script())
                 program = crewdesk_e2e.start_client(self.session, extra_env={"XDG_RUNTIME_DIR": runtime, "TMPDIR": runtime},
