@@ -151,5 +151,31 @@ class UnusableWindowState(unittest.TestCase):
         app.assert_running()
 
 
+class HandOver(unittest.TestCase):
+    """Showing the main window moves nothing: under a window manager, which
+    places the window and reports where, a file the hand-over could not use,
+    or only in part, stays as it was until the window is moved or resized."""
+
+    def test_the_hand_over_leaves_the_file_as_it_is(self):
+        width = int(SCREEN.split("x")[0])
+        cases = {
+            "not a window state": b'{"x": 1}',
+            "a place on no monitor": b'{"x": %d, "y": 40, "breedte": 1100, "hoogte": 700, '
+                                     b'"gemaximaliseerd": false}' % (width + 100),
+        }
+        with Session(window_manager=True, tray=True, screen=SCREEN) as s:
+            for case, content in cases.items():
+                with self.subTest(case):
+                    h.write_state_bytes(s, content)
+                    app = h.start(s, name=case.replace(" ", "-"))
+                    try:
+                        main = h.main_window(s, app)
+                        h.handled_so_far(s, app, main)
+                        with open(h.state_path(s), "rb") as f:
+                            self.assertEqual(f.read(), content)
+                    finally:
+                        app.stop()
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

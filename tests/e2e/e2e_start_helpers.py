@@ -140,6 +140,17 @@ def hidden(window):
         return False
 
 
+def handled_so_far(session, program, window):
+    """Returns once the client has handled everything its windows were told
+    before now: Help › About chosen from the keyboard, and its notification
+    seen. The client takes its window events in order, so a configure event
+    that came before the key presses has been handled as well."""
+    import e2e_menu_helpers as menu
+    sent = len(menu.notifications_from(session, program))
+    menu.about(window)
+    menu.wait_for_notifications(session, program, sent + 1)
+
+
 def second_start(session, name="second-start", extra_env=None):
     """Starts the client once more and returns its exit code: the start must be
     handed to the running instance and end at once."""

@@ -294,15 +294,37 @@ gboolean bij_sluitverzoek(GtkWidget*, GdkEvent*, gpointer data) {
   return annuleren ? TRUE : FALSE;
 }
 
+GdkRectangle geometrie_van(GtkWindow* venster) {
+  GdkRectangle nu{0, 0, 0, 0};
+  gtk_window_get_position(venster, &nu.x, &nu.y);
+  gtk_window_get_size(venster, &nu.width, &nu.height);
+  return nu;
+}
+
+// A move or a resize is a change of the geometry the window had on screen.
+// The configure events that arrive around mapping only report where the
+// window was put (by the program before showing it, or by the window
+// manager), so they set the baseline instead.
 gboolean bij_configuratie(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
   auto* w = static_cast<WebVenster*>(data);
-  GdkRectangle nu{0, 0, 0, 0};
-  gtk_window_get_position(GTK_WINDOW(widget), &nu.x, &nu.y);
-  gtk_window_get_size(GTK_WINDOW(widget), &nu.width, &nu.height);
+  const GdkRectangle nu = geometrie_van(GTK_WINDOW(widget));
   const auto vorige = w->laatste_geometrie;
   w->laatste_geometrie = nu;
-  if (!vorige || vorige->x != nu.x || vorige->y != nu.y) stuur(w, platform::Gebeurtenis::verplaatst);
-  if (!vorige || vorige->width != nu.width || vorige->height != nu.height) stuur(w, platform::Gebeurtenis::vergroot);
+  if (!w->in_beeld || !vorige) return FALSE;
+  if (vorige->x != nu.x || vorige->y != nu.y) stuur(w, platform::Gebeurtenis::verplaatst);
+  if (vorige->width != nu.width || vorige->height != nu.height) stuur(w, platform::Gebeurtenis::vergroot);
+  return FALSE;
+}
+
+gboolean bij_in_beeld(GtkWidget* widget, GdkEvent*, gpointer data) {
+  auto* w = static_cast<WebVenster*>(data);
+  w->in_beeld = true;
+  w->laatste_geometrie = geometrie_van(GTK_WINDOW(widget));
+  return FALSE;
+}
+
+gboolean bij_uit_beeld(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<WebVenster*>(data)->in_beeld = false;
   return FALSE;
 }
 
@@ -439,8 +461,8 @@ void koppel_downloads(WebKitWebContext* context) {
 WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties& opties, WebKitWebView* gerelateerd) {
   auto* w = new WebVenster{.platform = platform, .label = opties.label, .handlers = opties.handlers,
                            .venster = nullptr, .doos = nullptr, .view = nullptr, .lokaal = is_lokaal_adres(opties.url),
-                           .volledig_scherm = false, .zichtbaar_na_klaar = true, .laatste_geometrie = std::nullopt,
-                           .beoordeelde_url = {}, .kadernavigatie = std::nullopt, .kenmerken_toepassen = {},
+                           .volledig_scherm = false, .zichtbaar_na_klaar = true, .in_beeld = false,
+                           .laatste_geometrie = std::nullopt, .beoordeelde_url = {}, .kadernavigatie = std::nullopt, .kenmerken_toepassen = {},
                            .opties = opties, .menubalk = nullptr};
 
   // Every window has a content manager of its own, so that nothing registered
@@ -518,6 +540,8 @@ WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties
 
   g_signal_connect(venster, "delete-event", G_CALLBACK(bij_sluitverzoek), w);
   g_signal_connect(venster, "configure-event", G_CALLBACK(bij_configuratie), w);
+  g_signal_connect(venster, "map-event", G_CALLBACK(bij_in_beeld), w);
+  g_signal_connect(venster, "unmap-event", G_CALLBACK(bij_uit_beeld), w);
   g_signal_connect(venster, "window-state-event", G_CALLBACK(bij_vensterstaat), w);
   g_signal_connect(venster, "destroy", G_CALLBACK(bij_vernietigd), w);
   g_signal_connect(view, "decide-policy", G_CALLBACK(bij_beleid), w);

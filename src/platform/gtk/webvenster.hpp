@@ -28,6 +28,9 @@ struct WebVenster {
   bool lokaal = false;
   bool volledig_scherm = false;
   bool zichtbaar_na_klaar = true;
+  // Mapped: on screen (or minimised by a window manager that keeps it mapped).
+  bool in_beeld = false;
+  // The geometry last seen on screen: outer position and window size.
   std::optional<GdkRectangle> laatste_geometrie;
   // The engine's error page of a failed main-frame load is on show: the page
   // could not be reached. Showing the window tries that load again, so that a
