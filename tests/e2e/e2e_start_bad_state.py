@@ -34,8 +34,8 @@ UNUSABLE = {
     "not UTF-8": b'{"x": 50, "y": 40, "breedte": 1100, "hoogte": 700, "gemaximaliseerd": false, "\xff": 1}',
     "100 MB of text": GOOD.encode() + b" " * (100 * MB),
 }
-# Stored sizes on a screen smaller than the built-in size, and the size each
-# opens at: one larger than the screen is the user's and is kept; one no
+# Stored sizes on a screen smaller than the built-in size, and the page area
+# each opens with: one larger than the screen is the user's and is kept; one no
 # desktop can hold is cut to 16384 a side.
 SMALL_SCREEN = "1280x1024x24"
 LARGEST_SIDE = 16384
@@ -75,9 +75,11 @@ class UnusableWindowState(unittest.TestCase):
             app.stop()
 
     def opens_at_the_built_in_size(self, name, extra_env=None):
+        mark = h.log_mark()
         app = self.start(name, extra_env)
         main = h.main_window(self.session, app)
-        self.assertEqual(tuple(main.geometry()[2:]), h.BUILT_IN_SIZE)
+        h.wait_for_page_size(h.BUILT_IN_SIZE, since=mark)
+        self.assertEqual(main.geometry().width, h.BUILT_IN_SIZE[0])
         return app, main
 
     def test_an_unusable_file_gives_the_built_in_size(self):
@@ -97,9 +99,11 @@ class UnusableWindowState(unittest.TestCase):
         # The counterpart of the cases above: the same values, well formed.
         s = self.session
         h.write_state_bytes(s, GOOD.encode())
+        mark = h.log_mark()
         app = self.start("usable")
         main = h.main_window(s, app)
-        self.assertEqual(tuple(main.geometry()), (50, 40, 1100, 700))
+        self.assertEqual(tuple(main.geometry()[:3]), (50, 40, 1100))
+        h.wait_for_page_size((1100, 700), since=mark)
         app.stop()
 
     def test_a_config_folder_that_cannot_be_made_loses_only_the_state(self):
@@ -176,11 +180,12 @@ class StoredSizes(unittest.TestCase):
             for case, (content, size) in SIZES.items():
                 with self.subTest(case):
                     h.write_state_bytes(s, content)
+                    mark = h.log_mark()
                     app = h.start(s, name=case.replace(" ", "-"))
                     try:
                         main = h.main_window(s, app)
-                        self.assertEqual(tuple(main.geometry()[2:]), size)
-                        h.wait_for_report("marker")
+                        self.assertEqual(main.geometry().width, size[0])
+                        h.wait_for_page_size(size, since=mark)
                         app.assert_running()
                     finally:
                         app.stop()

@@ -186,6 +186,7 @@ bool GtkPlatform::zet_menubalk(const std::string& label, std::shared_ptr<platfor
   auto nieuw = std::dynamic_pointer_cast<GtkMenubalk>(balk);
   if (!nieuw) return false;
   return met_venster(label, false, [&](WebVenster& w) {
+    const int oude_hoogte = menubalk_hoogte(w);
     if (w.menubalk) {
       gtk_container_remove(GTK_CONTAINER(w.doos), w.menubalk->widget());
       gtk_window_remove_accel_group(w.venster, w.menubalk->sneltoetsen());
@@ -194,6 +195,12 @@ bool GtkPlatform::zet_menubalk(const std::string& label, std::shared_ptr<platfor
     gtk_box_pack_start(w.doos, nieuw->widget(), FALSE, FALSE, 0);
     gtk_window_add_accel_group(w.venster, nieuw->sneltoetsen());
     w.menubalk = nieuw;
+    // The page keeps its area: the window grows by the bar.
+    int breedte = 0;
+    int hoogte = 0;
+    gtk_window_get_size(w.venster, &breedte, &hoogte);
+    zet_webviewgrootte(w, breedte, hoogte - oude_hoogte);
+    pas_minimum_toe(w);
     return true;
   });
 }
@@ -399,7 +406,7 @@ bool GtkPlatform::zet_zoom(const std::string& label, double factor) {
 
 bool GtkPlatform::zet_binnengrootte(const std::string& label, LogischeGrootte grootte) {
   return met_venster(label, false, [grootte](WebVenster& w) {
-    gtk_window_resize(w.venster, std::max(1, afgerond(grootte.breedte)), std::max(1, afgerond(grootte.hoogte)));
+    zet_webviewgrootte(w, afgerond(grootte.breedte), afgerond(grootte.hoogte));
     return true;
   });
 }
@@ -441,6 +448,7 @@ std::optional<FysiekeGrootte> GtkPlatform::binnengrootte(const std::string& labe
     int b = 0;
     int h = 0;
     gtk_window_get_size(w.venster, &b, &h);
+    h -= menubalk_hoogte(w);  // the web view's area
     const int schaal = gtk_widget_get_scale_factor(GTK_WIDGET(w.venster));
     if (b < 0 || h < 0) return std::nullopt;
     return FysiekeGrootte{static_cast<std::uint32_t>(b * schaal), static_cast<std::uint32_t>(h * schaal)};

@@ -1,5 +1,6 @@
 #include "platform/gtk/webvenster.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -446,6 +447,29 @@ void bij_lokaal_verzoek(WebKitURISchemeRequest* verzoek, gpointer) {
 
 }  // namespace
 
+int menubalk_hoogte(const WebVenster& w) {
+  if (!w.menubalk || !gtk_widget_get_visible(w.menubalk->widget())) return 0;
+  // The box above the view gives the bar its natural height.
+  int natuurlijk = 0;
+  gtk_widget_get_preferred_height(w.menubalk->widget(), nullptr, &natuurlijk);
+  return std::max(0, natuurlijk);
+}
+
+void zet_webviewgrootte(WebVenster& w, int breedte, int hoogte) {
+  // X carries sizes up to 32767.
+  constexpr int grootste = 32767;
+  gtk_window_resize(w.venster, std::clamp(breedte, 1, grootste),
+                    std::clamp(hoogte + menubalk_hoogte(w), 1, grootste));
+}
+
+void pas_minimum_toe(WebVenster& w) {
+  if (!w.opties.min_binnengrootte) return;
+  GdkGeometry hints{};
+  hints.min_width = int(std::lround(w.opties.min_binnengrootte->breedte));
+  hints.min_height = int(std::lround(w.opties.min_binnengrootte->hoogte)) + menubalk_hoogte(w);
+  gtk_window_set_geometry_hints(w.venster, nullptr, &hints, GDK_HINT_MIN_SIZE);
+}
+
 void registreer_lokaal_schema(WebKitWebContext* context) {
   const std::string schema(lokaal_schema);
   webkit_web_context_register_uri_scheme(context, schema.c_str(), bij_lokaal_verzoek, nullptr, nullptr);
@@ -524,12 +548,7 @@ WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties
   if (opties.positie) {
     gtk_window_move(w->venster, int(std::lround(opties.positie->x)), int(std::lround(opties.positie->y)));
   }
-  if (opties.min_binnengrootte) {
-    GdkGeometry hints{};
-    hints.min_width = int(std::lround(opties.min_binnengrootte->breedte));
-    hints.min_height = int(std::lround(opties.min_binnengrootte->hoogte));
-    gtk_window_set_geometry_hints(w->venster, nullptr, &hints, GDK_HINT_MIN_SIZE);
-  }
+  pas_minimum_toe(*w);
   zet_achtergrond(venster, opties.achtergrond);
 
   w->doos = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));

@@ -55,6 +55,15 @@ struct WebVenster {
   std::shared_ptr<GtkMenubalk> menubalk;
 };
 
+// The window's inner size, as the program sees it, is the web view's area: the
+// menu bar lies outside it, so the GTK window is taller by the bar's height.
+// That height (0 without a bar), and the window's size for a web view of the
+// given area.
+int menubalk_hoogte(const WebVenster& w);
+void zet_webviewgrootte(WebVenster& w, int breedte, int hoogte);
+// Applies the options' minimum web-view area to the window, bar included.
+void pas_minimum_toe(WebVenster& w);
+
 // Builds window and view from the options; nullptr when the view cannot be made.
 // `gerelateerd` is the opener's view when the window receives a pop-up.
 WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties& opties, WebKitWebView* gerelateerd);
