@@ -373,6 +373,7 @@ bool GtkPlatform::maximaliseer(const std::string& label) {
 
 bool GtkPlatform::zet_volledig_scherm(const std::string& label, bool aan) {
   return met_venster(label, false, [aan](WebVenster& w) {
+    w.gevraagd_volledig_scherm = aan;
     if (aan) {
       gtk_window_fullscreen(w.venster);
     } else {
@@ -429,7 +430,9 @@ std::optional<bool> GtkPlatform::is_gemaximaliseerd(const std::string& label) {
 }
 
 std::optional<bool> GtkPlatform::is_volledig_scherm(const std::string& label) {
-  return met_venster(label, std::optional<bool>{}, [](WebVenster& w) -> std::optional<bool> { return w.volledig_scherm; });
+  return met_venster(label, std::optional<bool>{}, [](WebVenster& w) -> std::optional<bool> {
+    return w.gevraagd_volledig_scherm.value_or(w.volledig_scherm);
+  });
 }
 
 // GTK works in logical pixels; the interface speaks physical ones.

@@ -332,6 +332,8 @@ gboolean bij_uit_beeld(GtkWidget*, GdkEvent*, gpointer data) {
 gboolean bij_vensterstaat(GtkWidget*, GdkEventWindowState* e, gpointer data) {
   auto* w = static_cast<WebVenster*>(data);
   w->volledig_scherm = (e->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  // A confirmation of an earlier request is no answer to the latest one.
+  if (w->gevraagd_volledig_scherm == w->volledig_scherm) w->gevraagd_volledig_scherm.reset();
   return FALSE;
 }
 
@@ -485,7 +487,8 @@ void koppel_downloads(WebKitWebContext* context) {
 WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties& opties, WebKitWebView* gerelateerd) {
   auto* w = new WebVenster{.platform = platform, .label = opties.label, .handlers = opties.handlers,
                            .venster = nullptr, .doos = nullptr, .view = nullptr, .lokaal = is_lokaal_adres(opties.url),
-                           .volledig_scherm = false, .zichtbaar_na_klaar = true, .in_beeld = false,
+                           .volledig_scherm = false, .gevraagd_volledig_scherm = std::nullopt, .zichtbaar_na_klaar = true,
+                           .in_beeld = false,
                            .laatste_geometrie = std::nullopt, .beoordeelde_url = {}, .kadernavigatie = std::nullopt, .kenmerken_toepassen = {},
                            .opties = opties, .menubalk = nullptr};
 

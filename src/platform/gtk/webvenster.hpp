@@ -26,7 +26,11 @@ struct WebVenster {
   WebKitWebView* view = nullptr;
   // Shows only pages of the local asset origin, which reach the bridge.
   bool lokaal = false;
+  // Full screen as the window manager last confirmed it, and as the program
+  // last asked for it while that is not confirmed yet: a second request that
+  // comes before the first is confirmed starts from what was asked.
   bool volledig_scherm = false;
+  std::optional<bool> gevraagd_volledig_scherm;
   bool zichtbaar_na_klaar = true;
   // Mapped: on screen (or minimised by a window manager that keeps it mapped).
   bool in_beeld = false;
