@@ -1,7 +1,6 @@
 #include "platform/gtk/gtk_platform.hpp"
 
 #include <fcntl.h>
-#include <libnotify/notify.h>
 #include <spawn.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 
 #include "app/identiteit.hpp"
 #include "platform/gtk/gobject.hpp"
+#include "platform/gtk/melding.hpp"
 #include "platform/gtk/menubalk.hpp"
 #include "platform/gtk/systeemvak.hpp"
 #include "platform/gtk/webproces/koppeling.hpp"
@@ -104,7 +104,6 @@ platform::Bouwuitkomst GtkPlatform::bouw(const Configuratie& configuratie, platf
     g_application_run(G_APPLICATION(applicatie_), 0, nullptr);
     return platform::Doorgestuurd{};
   }
-  notify_init(std::string(productnaam).c_str());
   GPtr<GdkPixbuf> icoon(venstericoon());
   gtk_window_set_default_icon(icoon.get());
   return platform::Gebouwd{};
@@ -486,12 +485,7 @@ std::optional<std::vector<Monitor>> GtkPlatform::monitoren() {
 }
 
 bool GtkPlatform::toon_melding(const std::string& titel, const std::string& tekst) {
-  return ui_.voer_uit<bool>(
-      [&] {
-        GPtr<NotifyNotification> melding(notify_notification_new(titel.c_str(), tekst.c_str(), nullptr));
-        return notify_notification_show(melding.get(), nullptr) != 0;
-      },
-      false);
+  return ui_.voer_uit<bool>([&] { return stuur_melding(titel, tekst); }, false);
 }
 
 bool GtkPlatform::open_extern(const std::string& url_of_pad) {
