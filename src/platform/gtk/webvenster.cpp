@@ -487,9 +487,9 @@ void koppel_downloads(WebKitWebContext* context) {
 WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties& opties, WebKitWebView* gerelateerd) {
   auto* w = new WebVenster{.platform = platform, .label = opties.label, .handlers = opties.handlers,
                            .venster = nullptr, .doos = nullptr, .view = nullptr, .lokaal = is_lokaal_adres(opties.url),
-                           .volledig_scherm = false, .gevraagd_volledig_scherm = std::nullopt, .zichtbaar_na_klaar = true,
-                           .in_beeld = false,
-                           .laatste_geometrie = std::nullopt, .beoordeelde_url = {}, .kadernavigatie = std::nullopt, .kenmerken_toepassen = {},
+                           .volledig_scherm = false, .gevraagd_volledig_scherm = std::nullopt,
+                           .zichtbaar_na_klaar = true, .in_beeld = false, .laatste_geometrie = std::nullopt,
+                           .beoordeelde_url = {}, .kadernavigatie = std::nullopt, .kenmerken_toepassen = {},
                            .opties = opties, .menubalk = nullptr};
 
   // Every window has a content manager of its own, so that nothing registered
