@@ -174,24 +174,16 @@ constexpr double monitor_marge = 32;
 constexpr std::uint32_t min_breedte = 640;
 constexpr std::uint32_t min_hoogte = 480;
 
-// A stored size is never applied beyond what the largest monitor shows, or
-// beyond this when no monitor is known (an 8K screen, either way up): a size
-// no screen has is of no use, and at tens of thousands of pixels the web
-// engine's drawing surface alone runs to gigabytes.
-constexpr double grootste_zinnige_maat = 7680;
-
-LogischeGrootte grootste_scherm(const std::optional<std::vector<Monitor>>& monitors) {
-  LogischeGrootte grootste{0, 0};
-  if (monitors) {
-    for (const Monitor& monitor : *monitors) {
-      if (!bruikbare_schaal(monitor.schaal)) continue;
-      grootste.breedte = std::max(grootste.breedte, monitor.grootte.breedte / monitor.schaal);
-      grootste.hoogte = std::max(grootste.hoogte, monitor.grootte.hoogte / monitor.schaal);
-    }
-  }
-  if (grootste.breedte <= 0 || grootste.hoogte <= 0) return {grootste_zinnige_maat, grootste_zinnige_maat};
-  return {std::floor(grootste.breedte), std::floor(grootste.hoogte)};
-}
+// A stored size is applied as it is, also when it is larger than the screen
+// the window opens on: the user may have made it so on another arrangement of
+// monitors. Only a size no desktop can hold is cut: 16384 logical pixels a
+// side is beyond any arrangement of monitors there is (three 8K screens side
+// by side are 11520 wide) and the largest screen X servers and GPUs set up.
+// It also keeps a drawing surface of the whole window, at 4 bytes a pixel, at
+// 1 GiB, within the 2^31 bytes that image libraries can address in one
+// surface; a window of 32767 pixels a side needs 4 GiB and brought the web
+// engine's process down.
+constexpr double grootste_maat = 16384;
 
 }  // namespace
 
@@ -280,9 +272,8 @@ Herstelplan herstel_plan(const std::optional<Vensterstand>& stand,
   if (!stand) return plan;
   plan.maximaliseren = stand->gemaximaliseerd;
   if (stand->breedte < min_breedte || stand->hoogte < min_hoogte) return plan;
-  const LogischeGrootte grens = grootste_scherm(monitors);
-  plan.grootte = LogischeGrootte{std::min(static_cast<double>(stand->breedte), grens.breedte),
-                                 std::min(static_cast<double>(stand->hoogte), grens.hoogte)};
+  plan.grootte = LogischeGrootte{std::min(static_cast<double>(stand->breedte), grootste_maat),
+                                 std::min(static_cast<double>(stand->hoogte), grootste_maat)};
   if (!monitors) return plan;
   for (const Monitor& monitor : *monitors) {
     if (positie_op_monitor(monitor, stand->x, stand->y)) {

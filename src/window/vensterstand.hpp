@@ -76,8 +76,8 @@ struct Herstelplan {
   bool maximaliseren = false;
 };
 
-// The size is cut to the largest monitor's logical size (or to 7680 x 7680
-// when no monitor is known).
+// The stored size is applied as it is; only a side beyond 16384 logical
+// pixels, which no desktop can show, is cut to that.
 // `stand`: the file's record, or nothing when it is missing or invalid.
 // `monitors`: nothing when the platform could not list them.
 Herstelplan herstel_plan(const std::optional<Vensterstand>& stand,

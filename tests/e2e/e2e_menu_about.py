@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True
 
 import e2e_menu_helpers as menu  # noqa: E402
-from harness import Session  # noqa: E402
+from harness import Session, wait_until  # noqa: E402
 
 ABOUT_TITLE = f"{menu.PRODUCT} {menu.VERSION}"
 MENU_BAR_HEIGHT = 20  # the top rows of the client area: the menu bar's texts
@@ -78,6 +78,30 @@ class AboutInEachLanguage(unittest.TestCase):
         pictures = list(self.menu_bars.values())
         self.assertTrue(all(len(p) == len(pictures[0]) for p in pictures), "menu bars of different widths")
         self.assertEqual(len(set(pictures)), len(pictures), "two languages drew the same menu bar")
+
+
+class SlowNotificationServer(unittest.TestCase):
+    """A notification server that answers each notification only after 10 s:
+    while About's notification waits for its answer, the windows and menus
+    go on at once."""
+
+    def test_the_window_and_its_menus_do_not_wait_for_the_answer(self):
+        with Session(window_manager=True, tray=True, notification_reply_delay_s=10) as s:
+            app, window = menu.start_client(s)
+            self.addCleanup(app.stop)
+            menu.about(window)
+            first, = menu.wait_for_notifications(s, app, 1)
+
+            window.press("F11")
+            wait_until(window.is_fullscreen, menu.STEP_TIMEOUT_S, what="full screen")
+            window.press("F11")
+            wait_until(lambda: not window.is_fullscreen(), menu.STEP_TIMEOUT_S, what="full screen to end")
+            # The menus: About once more, while the first still waits.
+            menu.about(window)
+            menu.wait_for_notifications(s, app, 2)
+            self.assertFalse(s.notifications.answered(first["id"]),
+                             "the window waited for the notification server's answer")
+            app.assert_running()
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@ factor f is (window width / f) CSS pixels wide.
 """
 
 import os
+import signal
 import sys
 import unittest
 
@@ -82,6 +83,33 @@ class MenuKeys(unittest.TestCase):
         self.window.press("F11")
         wait_until(lambda: not self.window.is_fullscreen() and self.window.geometry() == before,
                    menu.STEP_TIMEOUT_S, what=f"the window back at {before} (now {self.window.geometry()})")
+
+    def test_2b_a_second_f11_before_the_first_took_effect_undoes_it(self):
+        # Both presses reach the client while the window manager is held still,
+        # so the first is not confirmed when the second comes: the second
+        # must ask for the opposite of the first, not for the same again.
+        before = self.window.geometry()
+        self.assertFalse(self.window.is_fullscreen())
+        sent = len(menu.notifications_from(self.session, self.app))
+        self.session.window_manager.signal(signal.SIGSTOP)
+        try:
+            self.window.press("F11", "F11")
+            # The client takes keys in order: once About (chosen after the two
+            # presses) has sent its notification, both presses were handled
+            # and their requests wait at the window manager.
+            menu.about(self.window)
+            menu.wait_for_notifications(self.session, self.app, sent + 1)
+        finally:
+            self.session.window_manager.signal(signal.SIGCONT)
+        # The window manager takes requests in order: once it has taken this
+        # one, sent after the client's, it has taken the client's too.
+        self.window.change_state(add=("above",))
+        wait_until(lambda: "_NET_WM_STATE_ABOVE" in self.window.net_wm_state(), menu.STEP_TIMEOUT_S,
+                   what="the window manager to catch up")
+        self.assertFalse(self.window.is_fullscreen(), "two presses of F11 ended in full screen")
+        self.window.change_state(remove=("above",))
+        wait_until(lambda: not self.window.is_fullscreen() and self.window.geometry() == before,
+                   menu.STEP_TIMEOUT_S, what=f"the window at {before} (now {self.window.geometry()})")
 
     def test_3_ctrl_r_reloads_the_page(self):
         loads = len(menu.reports("geladen"))

@@ -34,12 +34,20 @@ UNUSABLE = {
     "not UTF-8": b'{"x": 50, "y": 40, "breedte": 1100, "hoogte": 700, "gemaximaliseerd": false, "\xff": 1}',
     "100 MB of text": GOOD.encode() + b" " * (100 * MB),
 }
-# Sizes a file may hold that no screen has.
-ABSURD = {
-    "the largest window X allows": b'{"x": 50, "y": 40, "breedte": 32767, "hoogte": 32767, "gemaximaliseerd": false}',
-    "a hundred thousand pixels": b'{"x": 50, "y": 40, "breedte": 100000, "hoogte": 100000, "gemaximaliseerd": false}',
-    "the largest unsigned value": b'{"x": 50, "y": 40, "breedte": 4294967295, "hoogte": 4294967295, '
-                                  b'"gemaximaliseerd": false}',
+# Stored sizes on a screen smaller than the built-in size, and the page area
+# each opens with: one larger than the screen is the user's and is kept; one no
+# desktop can hold is cut to 16384 a side.
+SMALL_SCREEN = "1280x1024x24"
+LARGEST_SIDE = 16384
+SIZES = {
+    "larger than the screen": (b'{"x": 50, "y": 40, "breedte": 1400, "hoogte": 900, "gemaximaliseerd": false}',
+                               (1400, 900)),
+    "the largest window X allows": (b'{"x": 50, "y": 40, "breedte": 32767, "hoogte": 32767, '
+                                    b'"gemaximaliseerd": false}', (LARGEST_SIDE, LARGEST_SIDE)),
+    "a hundred thousand pixels": (b'{"x": 50, "y": 40, "breedte": 100000, "hoogte": 700, "gemaximaliseerd": false}',
+                                  (LARGEST_SIDE, 700)),
+    "the largest unsigned value": (b'{"x": 50, "y": 40, "breedte": 4294967295, "hoogte": 4294967295, '
+                                   b'"gemaximaliseerd": false}', (LARGEST_SIDE, LARGEST_SIDE)),
 }
 
 
@@ -67,9 +75,11 @@ class UnusableWindowState(unittest.TestCase):
             app.stop()
 
     def opens_at_the_built_in_size(self, name, extra_env=None):
+        mark = h.log_mark()
         app = self.start(name, extra_env)
         main = h.main_window(self.session, app)
-        self.assertEqual(tuple(main.geometry()[2:]), h.BUILT_IN_SIZE)
+        h.wait_for_page_size(h.BUILT_IN_SIZE, since=mark)
+        self.assertEqual(main.geometry().width, h.BUILT_IN_SIZE[0])
         return app, main
 
     def test_an_unusable_file_gives_the_built_in_size(self):
@@ -89,27 +99,12 @@ class UnusableWindowState(unittest.TestCase):
         # The counterpart of the cases above: the same values, well formed.
         s = self.session
         h.write_state_bytes(s, GOOD.encode())
+        mark = h.log_mark()
         app = self.start("usable")
         main = h.main_window(s, app)
-        self.assertEqual(tuple(main.geometry()), (50, 40, 1100, 700))
+        self.assertEqual(tuple(main.geometry()[:3]), (50, 40, 1100))
+        h.wait_for_page_size((1100, 700), since=mark)
         app.stop()
-
-    def test_a_size_no_screen_has_is_not_applied(self):
-        s = self.session
-        width, height = (int(v) for v in SCREEN.split("x")[:2])
-        for case, content in ABSURD.items():
-            with self.subTest(case):
-                h.write_state_bytes(s, content)
-                try:
-                    app = self.start(case.replace(" ", "-"))
-                    main = h.main_window(s, app)
-                    geometry = main.geometry()
-                    self.assertLessEqual(geometry.width, width)
-                    self.assertLessEqual(geometry.height, height)
-                    h.wait_for_report("marker")
-                    app.assert_running()
-                finally:
-                    self.stop_clients()
 
     def test_a_config_folder_that_cannot_be_made_loses_only_the_state(self):
         s = self.session
@@ -149,6 +144,51 @@ class UnusableWindowState(unittest.TestCase):
         self.assertEqual(h.second_start(s, name=name + "-again", extra_env=env), 0)
         wait_until(main.is_viewable, h.STEP_TIMEOUT_S, what="the window to come back")
         app.assert_running()
+
+
+class HandOver(unittest.TestCase):
+    """Showing the main window moves nothing: under a window manager, which
+    places the window and reports where, a file the hand-over could not use,
+    or only in part, stays as it was until the window is moved or resized."""
+
+    def test_the_hand_over_leaves_the_file_as_it_is(self):
+        width = int(SCREEN.split("x")[0])
+        cases = {
+            "not a window state": b'{"x": 1}',
+            "a place on no monitor": b'{"x": %d, "y": 40, "breedte": 1100, "hoogte": 700, '
+                                     b'"gemaximaliseerd": false}' % (width + 100),
+        }
+        with Session(window_manager=True, tray=True, screen=SCREEN) as s:
+            for case, content in cases.items():
+                with self.subTest(case):
+                    h.write_state_bytes(s, content)
+                    app = h.start(s, name=case.replace(" ", "-"))
+                    try:
+                        main = h.main_window(s, app)
+                        h.handled_so_far(s, app, main)
+                        with open(h.state_path(s), "rb") as f:
+                            self.assertEqual(f.read(), content)
+                    finally:
+                        app.stop()
+
+
+class StoredSizes(unittest.TestCase):
+    """Stored sizes on a screen smaller than the main window's built-in size."""
+
+    def test_a_size_larger_than_the_screen_is_kept_and_one_no_desktop_has_is_cut(self):
+        with Session(tray=True, screen=SMALL_SCREEN) as s:
+            for case, (content, size) in SIZES.items():
+                with self.subTest(case):
+                    h.write_state_bytes(s, content)
+                    mark = h.log_mark()
+                    app = h.start(s, name=case.replace(" ", "-"))
+                    try:
+                        main = h.main_window(s, app)
+                        self.assertEqual(main.geometry().width, size[0])
+                        h.wait_for_page_size(size, since=mark)
+                        app.assert_running()
+                    finally:
+                        app.stop()
 
 
 if __name__ == "__main__":

@@ -90,6 +90,7 @@ class StartWithTheWorkspaceUp(unittest.TestCase):
         with Session(tray=True) as s:
             reader = h.PageReader(s)
             self.addCleanup(reader.close)
+            mark = h.log_mark()
             app = h.start(s, screen_reader=True)
 
             # The start window comes first, centred, and shows the page connecting.
@@ -105,7 +106,8 @@ class StartWithTheWorkspaceUp(unittest.TestCase):
 
             # The server answers: the main window replaces the start window.
             main = h.main_window(s, app)
-            self.assertEqual(tuple(main.geometry()[2:]), h.BUILT_IN_SIZE)
+            self.assertEqual(main.geometry().width, h.BUILT_IN_SIZE[0])
+            h.wait_for_page_size(h.BUILT_IN_SIZE, since=mark)
             wait_until(lambda: h.gone(start), h.STEP_TIMEOUT_S, what="the start window to be closed")
             self.assertEqual(h.visible_windows(s, app), [h.HOME_TITLE])
 

@@ -39,7 +39,8 @@ PRODUCT = "Pelmora Crewdesk"
 APP_ID = "com.pelmora.crewdesk"
 STATE_FILE = "vensterstand.json"
 START_SIZE = (460, 520)
-BUILT_IN_SIZE = (1400, 900)
+BUILT_IN_SIZE = (1400, 900)   # the page's area; the window has the menu bar above it
+MENU_BAR_MAX = 60             # the menu bar is a row of text, well below this
 TITLE_SUFFIX = " \u2014 " + PRODUCT           # "Werkplek — Pelmora Crewdesk"
 HOME_TITLE = "Werkplek" + TITLE_SUFFIX          # the stand-in's start page
 START_TIMEOUT_S = 90   # process start to a window on a busy two-core machine
@@ -115,6 +116,24 @@ def window_of_size(session, program, size, timeout=STEP_TIMEOUT_S):
     return wait_until(shown, timeout, what=f"a window of {size[0]} x {size[1]} on screen")
 
 
+def built_in_main_window(session, program, timeout=STEP_TIMEOUT_S):
+    """The client's main window on screen at its built-in size: a page of
+    1400 x 900 under the menu bar, so a window as wide and a bar taller."""
+    width, height = BUILT_IN_SIZE
+
+    def shown():
+        program.assert_running()
+        for window in _owned_windows(session, program, None, visible=True):
+            try:
+                g = window.geometry()
+            except X_ERRORS:
+                continue
+            if g.width == width and 0 < g.height - height < MENU_BAR_MAX:
+                return window
+        return None
+    return wait_until(shown, timeout, what="the main window at its built-in size on screen")
+
+
 def visible_windows(session, program):
     """Titles of the client's windows that are on screen now."""
     titles = []
@@ -138,6 +157,17 @@ def hidden(window):
         return window.map_state() == "unmapped" and window.wm_state() in (None, "withdrawn")
     except X_ERRORS:
         return False
+
+
+def handled_so_far(session, program, window):
+    """Returns once the client has handled everything its windows were told
+    before now: Help › About chosen from the keyboard, and its notification
+    seen. The client takes its window events in order, so a configure event
+    that came before the key presses has been handled as well."""
+    import e2e_menu_helpers as menu
+    sent = len(menu.notifications_from(session, program))
+    menu.about(window)
+    menu.wait_for_notifications(session, program, sent + 1)
 
 
 def second_start(session, name="second-start", extra_env=None):
@@ -205,6 +235,29 @@ def reports(kind):
 
 def wait_for_report(kind, timeout=STEP_TIMEOUT_S):
     return wait_until(lambda: reports(kind), timeout, what=f"a report {kind!r} in the request log")[-1]
+
+
+def log_mark():
+    """A position in the stand-in's request log, for `page_size(since=...)`."""
+    return len(crewdesk_e2e.requests())
+
+
+def page_size(since=0):
+    """The page's area (width, height) in CSS pixels as the stand-in's pages
+    last saw it, from the reports made after `since`; None before any."""
+    seen = [r["meld"]["data"] for r in crewdesk_e2e.requests()[since:]
+            if "meld" in r and r["meld"].get("soort") == "maat"]
+    if not seen:
+        return None
+    latest = max(seen, key=lambda d: d["t"])
+    return (latest["breedte"], latest["hoogte"])
+
+
+def wait_for_page_size(size, since=0, timeout=STEP_TIMEOUT_S):
+    """Waits until the page's area is `size` (at page zoom 1: the web view's
+    area in logical pixels)."""
+    wait_until(lambda: page_size(since) == tuple(size), timeout,
+               what=f"a page of {size[0]} x {size[1]} (last seen: {page_size(since)})")
 
 
 # --- pixels --------------------------------------------------------------------------

@@ -65,7 +65,7 @@ class Language(h.WorkspaceDown):
 
             crewdesk_e2e.standin("start")
             wait_until(lambda: h.gone(start), h.START_TIMEOUT_S, what="the hand-over")
-            main = h.window_of_size(s, app, h.BUILT_IN_SIZE)
+            main = h.built_in_main_window(s, app)
             main.request_close()
             note = s.notifications.wait_for(lambda n: n["sender_pid"] == app.pid, timeout=h.STEP_TIMEOUT_S)
             self.assertEqual((note["summary"], note["body"]), expected["close"])

@@ -129,7 +129,7 @@ class StartWithTheWorkspaceDown(h.WorkspaceDown):
             # The server comes up: the next attempt hands over on its own.
             crewdesk_e2e.standin("start")
             wait_until(lambda: h.gone(start), h.START_TIMEOUT_S, what="the start window to be closed")
-            main = h.window_of_size(s, app, h.BUILT_IN_SIZE)
+            main = h.built_in_main_window(s, app)
             self.assertEqual(len(h.visible_windows(s, app)), 1)
             paths = [r.get("path") for r in crewdesk_e2e.requests()]
             self.assertIn("/api/health", paths)
@@ -176,7 +176,7 @@ class StartWithTheWorkspaceDown(h.WorkspaceDown):
             # A second start on the start window shows the main window at once
             # (with whatever it could load); the start window stays.
             self.assertEqual(h.second_start(s), 0)
-            main = h.window_of_size(s, app, h.BUILT_IN_SIZE)
+            main = h.built_in_main_window(s, app)
             self.assertTrue(start.is_viewable())
 
             # Closing the start window by its title bar closes only that window.

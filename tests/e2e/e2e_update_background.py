@@ -57,10 +57,15 @@ class Background(h.UpdateTestCase):
     def test_new_version_is_announced_once_and_a_later_one_re_texts_the_entry(self):
         self.assertEqual(h.top_of_tray_menu(self.tray), NORMAL_TRAY)
         bar_before = h.menu_bar_text_end(self.session, self.main, "bar-before")
+        corner_before = h.icon_corner_colour(self.main)
+        self.assertFalse(h.is_badge_orange(corner_before), f"a badge before any announcement: {corner_before}")
 
         self.announce("1.4.2", 0)
         self.assertEqual(h.summaries(self.session), [h.NEW_VERSION_TITLE.format("1.4.2")])
         self.assertEqual(self.tray.tooltip().title, h.TOOLTIP.format("1.4.2"))
+        # The main window's icon carries the badge in its lower right corner.
+        wait_until(lambda: h.is_badge_orange(h.icon_corner_colour(self.main)), h.STEP_TIMEOUT_S,
+                   what=f"the badge on the window's icon (corner: {h.icon_corner_colour(self.main)})")
         # The menu bar has an entry after Help now: its texts reach much further right.
         bar_announced = wait_until(lambda: self._bar_longer_than(bar_before + 80, "bar-1.4.2"), h.STEP_TIMEOUT_S,
                                    what="a fifth entry in the menu bar")

@@ -355,6 +355,24 @@ def summaries(session, mark=0):
     return [n["summary"] for n in notifications_since(session, mark)]
 
 
+BADGE_ORANGE = (249, 115, 22)
+
+
+def icon_corner_colour(window):
+    """The colour (r, g, b) at the middle of the lower-right quarter of the
+    window's largest icon, where the update badge goes; None without an icon."""
+    icons = window.icons()
+    if not icons:
+        return None
+    width, height, pixels = icons[0]
+    argb = pixels[(height * 3 // 4) * width + width * 3 // 4]
+    return ((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF)
+
+
+def is_badge_orange(colour):
+    return colour is not None and all(abs(a - b) <= 24 for a, b in zip(colour, BADGE_ORANGE))
+
+
 def choose_check_for_updates(main_window):
     """Help → Check for updates, from the keyboard as a user would: F10 opens
     the menu bar at its first menu (File); three steps right reach Help, whose

@@ -330,10 +330,13 @@ TEST(HerstelPlan, FindsTheSecondMonitorInItsOwnScale) {
   EXPECT_EQ(herstel_plan(Vensterstand{2000, 100, 1400, 900, false}, schermen).positie, (LogischePositie{2000, 100}));
 }
 
-TEST(HerstelPlan, CutsASizeNoScreenHasToTheLargestMonitor) {
-  // A size from a larger screen, or a hostile one, must not become a window
-  // (and a drawing surface) of tens of thousands of pixels.
+TEST(HerstelPlan, AppliesTheStoredSizeAsItIsUpToWhatNoDesktopCanHold) {
+  // A size larger than today's screen is the user's (made on other monitors)
+  // and is kept; only a size no arrangement of monitors has is cut, so that
+  // it never becomes a window (and a drawing surface) of tens of thousands of
+  // pixels.
   const std::vector<Monitor> schermen = {monitor(0, 0, 1920, 1080, 1), monitor(1920, 0, 3840, 2400, 1.5)};
+  const std::vector<Monitor> klein = {monitor(0, 0, 1280, 1024, 1)};
   struct Geval {
     const char* naam;
     std::optional<std::vector<Monitor>> monitors;
@@ -342,11 +345,15 @@ TEST(HerstelPlan, CutsASizeNoScreenHasToTheLargestMonitor) {
   };
   const std::vector<Geval> gevallen = {
       {"fits", schermen, {10, 10, 2560, 1600, false}, {2560, 1600}},
-      {"wider than every monitor", schermen, {10, 10, 4000, 900, false}, {2560, 900}},
-      {"the largest 32-bit value", schermen, {10, 10, 4294967295u, 4294967295u, false}, {2560, 1600}},
-      {"monitors unknown", std::nullopt, {10, 10, 100000, 32767, false}, {7680, 7680}},
+      {"1400 x 900 on a 1280 x 1024 screen", klein, {10, 10, 1400, 900, false}, {1400, 900}},
+      {"wider than every monitor", schermen, {10, 10, 4000, 900, false}, {4000, 900}},
+      {"the largest side kept", klein, {10, 10, 16384, 16384, false}, {16384, 16384}},
+      {"one pixel beyond", klein, {10, 10, 16385, 700, false}, {16384, 700}},
+      {"the largest window X allows", klein, {10, 10, 32767, 32767, false}, {16384, 16384}},
+      {"the largest 32-bit value", schermen, {10, 10, 4294967295u, 4294967295u, false}, {16384, 16384}},
+      {"monitors unknown", std::nullopt, {10, 10, 100000, 900, false}, {16384, 900}},
       {"no monitor with a usable scale", std::vector<Monitor>{monitor(0, 0, 1920, 1080, 0)},
-       {10, 10, 100000, 700, false}, {7680, 700}},
+       {10, 10, 100000, 700, false}, {16384, 700}},
   };
   for (const auto& geval : gevallen) {
     SCOPED_TRACE(geval.naam);

@@ -1,7 +1,6 @@
 #include "platform/gtk/gtk_platform.hpp"
 
 #include <fcntl.h>
-#include <libnotify/notify.h>
 #include <spawn.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 
 #include "app/identiteit.hpp"
 #include "platform/gtk/gobject.hpp"
+#include "platform/gtk/melding.hpp"
 #include "platform/gtk/menubalk.hpp"
 #include "platform/gtk/systeemvak.hpp"
 #include "platform/gtk/webproces/koppeling.hpp"
@@ -104,7 +104,6 @@ platform::Bouwuitkomst GtkPlatform::bouw(const Configuratie& configuratie, platf
     g_application_run(G_APPLICATION(applicatie_), 0, nullptr);
     return platform::Doorgestuurd{};
   }
-  notify_init(std::string(productnaam).c_str());
   GPtr<GdkPixbuf> icoon(venstericoon());
   gtk_window_set_default_icon(icoon.get());
   return platform::Gebouwd{};
@@ -186,6 +185,7 @@ bool GtkPlatform::zet_menubalk(const std::string& label, std::shared_ptr<platfor
   auto nieuw = std::dynamic_pointer_cast<GtkMenubalk>(balk);
   if (!nieuw) return false;
   return met_venster(label, false, [&](WebVenster& w) {
+    const int oude_hoogte = menubalk_hoogte(w);
     if (w.menubalk) {
       gtk_container_remove(GTK_CONTAINER(w.doos), w.menubalk->widget());
       gtk_window_remove_accel_group(w.venster, w.menubalk->sneltoetsen());
@@ -194,6 +194,12 @@ bool GtkPlatform::zet_menubalk(const std::string& label, std::shared_ptr<platfor
     gtk_box_pack_start(w.doos, nieuw->widget(), FALSE, FALSE, 0);
     gtk_window_add_accel_group(w.venster, nieuw->sneltoetsen());
     w.menubalk = nieuw;
+    // The page keeps its area: the window grows by the bar.
+    int breedte = 0;
+    int hoogte = 0;
+    gtk_window_get_size(w.venster, &breedte, &hoogte);
+    zet_webviewgrootte(w, breedte, hoogte - oude_hoogte);
+    pas_minimum_toe(w);
     return true;
   });
 }
@@ -370,6 +376,7 @@ bool GtkPlatform::maximaliseer(const std::string& label) {
 
 bool GtkPlatform::zet_volledig_scherm(const std::string& label, bool aan) {
   return met_venster(label, false, [aan](WebVenster& w) {
+    w.gevraagd_volledig_scherm = aan;
     if (aan) {
       gtk_window_fullscreen(w.venster);
     } else {
@@ -403,7 +410,7 @@ bool GtkPlatform::zet_zoom(const std::string& label, double factor) {
 
 bool GtkPlatform::zet_binnengrootte(const std::string& label, LogischeGrootte grootte) {
   return met_venster(label, false, [grootte](WebVenster& w) {
-    gtk_window_resize(w.venster, std::max(1, afgerond(grootte.breedte)), std::max(1, afgerond(grootte.hoogte)));
+    zet_webviewgrootte(w, afgerond(grootte.breedte), afgerond(grootte.hoogte));
     return true;
   });
 }
@@ -426,7 +433,9 @@ std::optional<bool> GtkPlatform::is_gemaximaliseerd(const std::string& label) {
 }
 
 std::optional<bool> GtkPlatform::is_volledig_scherm(const std::string& label) {
-  return met_venster(label, std::optional<bool>{}, [](WebVenster& w) -> std::optional<bool> { return w.volledig_scherm; });
+  return met_venster(label, std::optional<bool>{}, [](WebVenster& w) -> std::optional<bool> {
+    return w.gevraagd_volledig_scherm.value_or(w.volledig_scherm);
+  });
 }
 
 // GTK works in logical pixels; the interface speaks physical ones.
@@ -445,6 +454,7 @@ std::optional<FysiekeGrootte> GtkPlatform::binnengrootte(const std::string& labe
     int b = 0;
     int h = 0;
     gtk_window_get_size(w.venster, &b, &h);
+    h -= menubalk_hoogte(w);  // the web view's area
     const int schaal = gtk_widget_get_scale_factor(GTK_WIDGET(w.venster));
     if (b < 0 || h < 0) return std::nullopt;
     return FysiekeGrootte{static_cast<std::uint32_t>(b * schaal), static_cast<std::uint32_t>(h * schaal)};
@@ -479,12 +489,7 @@ std::optional<std::vector<Monitor>> GtkPlatform::monitoren() {
 }
 
 bool GtkPlatform::toon_melding(const std::string& titel, const std::string& tekst) {
-  return ui_.voer_uit<bool>(
-      [&] {
-        GPtr<NotifyNotification> melding(notify_notification_new(titel.c_str(), tekst.c_str(), nullptr));
-        return notify_notification_show(melding.get(), nullptr) != 0;
-      },
-      false);
+  return ui_.voer_uit<bool>([&] { return stuur_melding(titel, tekst); }, false);
 }
 
 bool GtkPlatform::open_extern(const std::string& url_of_pad) {

@@ -1,5 +1,5 @@
 // The Linux backend: GTK 3 for windows, WebKitGTK 4.1 for the web views,
-// libnotify for notifications, GIO for the desktop's default handlers, and
+// GDBus for notifications, GIO for the desktop's default handlers, and
 // GtkApplication (a name on the session bus) for the single instance.
 #pragma once
 

@@ -1,5 +1,6 @@
 #include "platform/gtk/webvenster.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -294,21 +295,45 @@ gboolean bij_sluitverzoek(GtkWidget*, GdkEvent*, gpointer data) {
   return annuleren ? TRUE : FALSE;
 }
 
+GdkRectangle geometrie_van(GtkWindow* venster) {
+  GdkRectangle nu{0, 0, 0, 0};
+  gtk_window_get_position(venster, &nu.x, &nu.y);
+  gtk_window_get_size(venster, &nu.width, &nu.height);
+  return nu;
+}
+
+// A move or a resize is a change of the geometry the window had on screen.
+// The configure events that arrive around mapping only report where the
+// window was put (by the program before showing it, or by the window
+// manager), so they set the baseline instead.
 gboolean bij_configuratie(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
   auto* w = static_cast<WebVenster*>(data);
-  GdkRectangle nu{0, 0, 0, 0};
-  gtk_window_get_position(GTK_WINDOW(widget), &nu.x, &nu.y);
-  gtk_window_get_size(GTK_WINDOW(widget), &nu.width, &nu.height);
+  const GdkRectangle nu = geometrie_van(GTK_WINDOW(widget));
   const auto vorige = w->laatste_geometrie;
   w->laatste_geometrie = nu;
-  if (!vorige || vorige->x != nu.x || vorige->y != nu.y) stuur(w, platform::Gebeurtenis::verplaatst);
-  if (!vorige || vorige->width != nu.width || vorige->height != nu.height) stuur(w, platform::Gebeurtenis::vergroot);
+  if (!w->in_beeld || !vorige) return FALSE;
+  if (vorige->x != nu.x || vorige->y != nu.y) stuur(w, platform::Gebeurtenis::verplaatst);
+  if (vorige->width != nu.width || vorige->height != nu.height) stuur(w, platform::Gebeurtenis::vergroot);
+  return FALSE;
+}
+
+gboolean bij_in_beeld(GtkWidget* widget, GdkEvent*, gpointer data) {
+  auto* w = static_cast<WebVenster*>(data);
+  w->in_beeld = true;
+  w->laatste_geometrie = geometrie_van(GTK_WINDOW(widget));
+  return FALSE;
+}
+
+gboolean bij_uit_beeld(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<WebVenster*>(data)->in_beeld = false;
   return FALSE;
 }
 
 gboolean bij_vensterstaat(GtkWidget*, GdkEventWindowState* e, gpointer data) {
   auto* w = static_cast<WebVenster*>(data);
   w->volledig_scherm = (e->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  // A confirmation of an earlier request is no answer to the latest one.
+  if (w->gevraagd_volledig_scherm == w->volledig_scherm) w->gevraagd_volledig_scherm.reset();
   return FALSE;
 }
 
@@ -424,6 +449,29 @@ void bij_lokaal_verzoek(WebKitURISchemeRequest* verzoek, gpointer) {
 
 }  // namespace
 
+int menubalk_hoogte(const WebVenster& w) {
+  if (!w.menubalk || !gtk_widget_get_visible(w.menubalk->widget())) return 0;
+  // The box above the view gives the bar its natural height.
+  int natuurlijk = 0;
+  gtk_widget_get_preferred_height(w.menubalk->widget(), nullptr, &natuurlijk);
+  return std::max(0, natuurlijk);
+}
+
+void zet_webviewgrootte(WebVenster& w, int breedte, int hoogte) {
+  // X carries sizes up to 32767.
+  constexpr int grootste = 32767;
+  gtk_window_resize(w.venster, std::clamp(breedte, 1, grootste),
+                    std::clamp(hoogte + menubalk_hoogte(w), 1, grootste));
+}
+
+void pas_minimum_toe(WebVenster& w) {
+  if (!w.opties.min_binnengrootte) return;
+  GdkGeometry hints{};
+  hints.min_width = int(std::lround(w.opties.min_binnengrootte->breedte));
+  hints.min_height = int(std::lround(w.opties.min_binnengrootte->hoogte)) + menubalk_hoogte(w);
+  gtk_window_set_geometry_hints(w.venster, nullptr, &hints, GDK_HINT_MIN_SIZE);
+}
+
 void registreer_lokaal_schema(WebKitWebContext* context) {
   const std::string schema(lokaal_schema);
   webkit_web_context_register_uri_scheme(context, schema.c_str(), bij_lokaal_verzoek, nullptr, nullptr);
@@ -439,7 +487,8 @@ void koppel_downloads(WebKitWebContext* context) {
 WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties& opties, WebKitWebView* gerelateerd) {
   auto* w = new WebVenster{.platform = platform, .label = opties.label, .handlers = opties.handlers,
                            .venster = nullptr, .doos = nullptr, .view = nullptr, .lokaal = is_lokaal_adres(opties.url),
-                           .volledig_scherm = false, .zichtbaar_na_klaar = true, .laatste_geometrie = std::nullopt,
+                           .volledig_scherm = false, .gevraagd_volledig_scherm = std::nullopt,
+                           .zichtbaar_na_klaar = true, .in_beeld = false, .laatste_geometrie = std::nullopt,
                            .beoordeelde_url = {}, .kadernavigatie = std::nullopt, .kenmerken_toepassen = {},
                            .opties = opties, .menubalk = nullptr};
 
@@ -502,12 +551,7 @@ WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties
   if (opties.positie) {
     gtk_window_move(w->venster, int(std::lround(opties.positie->x)), int(std::lround(opties.positie->y)));
   }
-  if (opties.min_binnengrootte) {
-    GdkGeometry hints{};
-    hints.min_width = int(std::lround(opties.min_binnengrootte->breedte));
-    hints.min_height = int(std::lround(opties.min_binnengrootte->hoogte));
-    gtk_window_set_geometry_hints(w->venster, nullptr, &hints, GDK_HINT_MIN_SIZE);
-  }
+  pas_minimum_toe(*w);
   zet_achtergrond(venster, opties.achtergrond);
 
   w->doos = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
@@ -518,6 +562,8 @@ WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties
 
   g_signal_connect(venster, "delete-event", G_CALLBACK(bij_sluitverzoek), w);
   g_signal_connect(venster, "configure-event", G_CALLBACK(bij_configuratie), w);
+  g_signal_connect(venster, "map-event", G_CALLBACK(bij_in_beeld), w);
+  g_signal_connect(venster, "unmap-event", G_CALLBACK(bij_uit_beeld), w);
   g_signal_connect(venster, "window-state-event", G_CALLBACK(bij_vensterstaat), w);
   g_signal_connect(venster, "destroy", G_CALLBACK(bij_vernietigd), w);
   g_signal_connect(view, "decide-policy", G_CALLBACK(bij_beleid), w);

@@ -26,8 +26,15 @@ struct WebVenster {
   WebKitWebView* view = nullptr;
   // Shows only pages of the local asset origin, which reach the bridge.
   bool lokaal = false;
+  // Full screen as the window manager last confirmed it, and as the program
+  // last asked for it while that is not confirmed yet: a second request that
+  // comes before the first is confirmed starts from what was asked.
   bool volledig_scherm = false;
+  std::optional<bool> gevraagd_volledig_scherm;
   bool zichtbaar_na_klaar = true;
+  // Mapped: on screen (or minimised by a window manager that keeps it mapped).
+  bool in_beeld = false;
+  // The geometry last seen on screen: outer position and window size.
   std::optional<GdkRectangle> laatste_geometrie;
   // The engine's error page of a failed main-frame load is on show: the page
   // could not be reached. Showing the window tries that load again, so that a
@@ -51,6 +58,15 @@ struct WebVenster {
   platform::Vensteropties opties;
   std::shared_ptr<GtkMenubalk> menubalk;
 };
+
+// The window's inner size, as the program sees it, is the web view's area: the
+// menu bar lies outside it, so the GTK window is taller by the bar's height.
+// That height (0 without a bar), and the window's size for a web view of the
+// given area.
+int menubalk_hoogte(const WebVenster& w);
+void zet_webviewgrootte(WebVenster& w, int breedte, int hoogte);
+// Applies the options' minimum web-view area to the window, bar included.
+void pas_minimum_toe(WebVenster& w);
 
 // Builds window and view from the options; nullptr when the view cannot be made.
 // `gerelateerd` is the opener's view when the window receives a pop-up.

@@ -3,11 +3,15 @@
 session bus and writes one JSON line per call to a log file, instead of
 drawing anything.
 
-    notification_server.py --log FILE [--capabilities actions,body,...]
+    notification_server.py --log FILE [--capabilities actions,body,...] [--reply-delay SECONDS]
 
 Lines: {"event": "notify", "id", "app_name", "replaces_id", "app_icon",
 "summary", "body", "actions": [[key, label], ...], "hints", "expire_timeout",
 "sender_pid"} and {"event": "close", "id", "reason", "by": "client"|"test"}.
+
+With --reply-delay the server answers each Notify call that many seconds
+after it logged it, as a slow desktop does, and logs {"event": "reply", "id"}
+when it answers.
 
 A test plays the user through the extra interface org.crewdesk.Test.Notifications
 (InvokeAction(id, key), Dismiss(id, reason)), which emits the standard
@@ -22,6 +26,7 @@ import sys
 
 import dbus
 import dbus.service
+from gi.repository import GLib
 
 import bus_service
 import jsonlog
@@ -53,11 +58,12 @@ def hint_value(key, value):
 
 
 class Notifications(dbus.service.Object):
-    def __init__(self, bus, log, capabilities):
+    def __init__(self, bus, log, capabilities, reply_delay_s=0):
         super().__init__(bus, PATH)
         self._bus = bus
         self._log = log
         self._capabilities = capabilities
+        self._reply_delay_ms = int(reply_delay_s * 1000)
         self._last_id = 0
         self._open = set()
 
@@ -69,9 +75,10 @@ class Notifications(dbus.service.Object):
         except dbus.exceptions.DBusException:
             return None
 
-    @dbus.service.method(IFACE, in_signature="susssasa{sv}i", out_signature="u", sender_keyword="sender")
+    @dbus.service.method(IFACE, in_signature="susssasa{sv}i", out_signature="u", sender_keyword="sender",
+                         async_callbacks=("reply", "error"))
     def Notify(self, app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout,
-               sender=None):
+               sender=None, reply=None, error=None):
         if replaces_id and replaces_id in self._open:
             notification_id = int(replaces_id)
         else:
@@ -86,7 +93,15 @@ class Notifications(dbus.service.Object):
             "hints": {str(k): hint_value(str(k), v) for k, v in hints.items()},
             "expire_timeout": int(expire_timeout), "sender_pid": self._sender_pid(sender),
         })
-        return dbus.UInt32(notification_id)
+        if not self._reply_delay_ms:
+            reply(dbus.UInt32(notification_id))
+            return
+
+        def answer():
+            self._log.write({"event": "reply", "id": notification_id})
+            reply(dbus.UInt32(notification_id))
+            return GLib.SOURCE_REMOVE
+        GLib.timeout_add(self._reply_delay_ms, answer)
 
     @dbus.service.method(IFACE, in_signature="u", out_signature="")
     def CloseNotification(self, notification_id):
@@ -129,11 +144,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--log", required=True)
     parser.add_argument("--capabilities", default="actions,body,body-markup,icon-static,persistence")
+    parser.add_argument("--reply-delay", type=float, default=0, metavar="SECONDS")
     args = parser.parse_args()
 
     capabilities = [c for c in args.capabilities.split(",") if c]
-    return bus_service.run(NAME, lambda bus: Notifications(bus, jsonlog.Writer(args.log), capabilities),
-                           "notification_server")
+    return bus_service.run(
+        NAME, lambda bus: Notifications(bus, jsonlog.Writer(args.log), capabilities, args.reply_delay),
+        "notification_server")
 
 
 if __name__ == "__main__":

@@ -18,13 +18,16 @@ START_TIMEOUT_S = 15
 class NotificationRecorder:
     """Starts the notification server in `session` and waits until it, and not
     some other server, owns org.freedesktop.Notifications. Start it before the
-    program under test."""
+    program under test. `reply_delay_s`: answer each notification only that
+    many seconds after it came (see `answered`)."""
 
-    def __init__(self, session, capabilities=None):
+    def __init__(self, session, capabilities=None, reply_delay_s=0):
         self.log_path = session.path("logs", "notifications.jsonl")
         argv = [sys.executable, os.path.join(HERE, "notification_server.py"), "--log", self.log_path]
         if capabilities is not None:
             argv += ["--capabilities", ",".join(capabilities)]
+        if reply_delay_s:
+            argv += ["--reply-delay", str(reply_delay_s)]
         self.process = session.start_daemon("notifications", argv)
         self._bus = session.bus()
         wait_until(lambda: self._owned_by_us(), START_TIMEOUT_S, what=f"{NAME} to be owned by the recorder")
@@ -48,6 +51,11 @@ class NotificationRecorder:
         def found():
             return next((n for n in self.notifications() if predicate is None or predicate(n)), None)
         return wait_until(found, timeout, what="a matching notification")
+
+    def answered(self, notification_id):
+        """Whether the server has answered the Notify call of this notification
+        (logged only by a server started with a reply delay)."""
+        return any(r["event"] == "reply" and r["id"] == notification_id for r in self.records())
 
     def closed(self, notification_id):
         """The close record of a notification, or None while it is open."""

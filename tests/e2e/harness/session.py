@@ -177,14 +177,16 @@ class Session:
 
     window_manager: start openbox (needed for maximise, activation, frames).
     notifications:  start the notification recorder (s.notifications).
+    notification_reply_delay_s: the recorder answers each notification that late.
     tray:           start the tray host (s.tray); s.start_tray() starts it later.
     lang/language:  LANG and (if given) LANGUAGE of the programs started.
     """
 
     def __init__(self, window_manager=False, notifications=True, tray=False, lang="C.UTF-8",
-                 language=None, screen="1280x800x24"):
+                 language=None, screen="1280x800x24", notification_reply_delay_s=0):
         self._want_wm = window_manager
         self._want_notifications = notifications
+        self._notification_reply_delay_s = notification_reply_delay_s
         self._want_tray = tray
         self._lang = lang
         self._language = language
@@ -213,7 +215,7 @@ class Session:
             self.env = self._environment()
             self.x = XWindows(self.display, self.env)
             if self._want_notifications:
-                self.notifications = NotificationRecorder(self)
+                self.notifications = NotificationRecorder(self, reply_delay_s=self._notification_reply_delay_s)
             if self._want_tray:
                 self.start_tray()
             if self._want_wm:

@@ -199,6 +199,18 @@ class XWindow:
         prop = self._property("_NET_WM_STATE", Xatom.ATOM)
         return {self._x.atom_name(a) for a in prop.value} if prop is not None else set()
 
+    def icons(self):
+        """The images of _NET_WM_ICON, largest first, as (width, height,
+        pixels), the pixels ARGB integers in rows from the top."""
+        prop = self._property("_NET_WM_ICON", Xatom.CARDINAL)
+        values = [int(v) for v in prop.value] if prop is not None else []
+        images, i = [], 0
+        while i + 2 <= len(values) and values[i] > 0 and values[i + 1] > 0:
+            width, height = values[i], values[i + 1]
+            images.append((width, height, values[i + 2:i + 2 + width * height]))
+            i += 2 + width * height
+        return sorted(images, key=lambda image: -image[0] * image[1])
+
     def is_fullscreen(self):
         return "_NET_WM_STATE_FULLSCREEN" in self.net_wm_state()
 

@@ -34,6 +34,23 @@ function beantwoordPopups(gezien) {
   }
   meld('marker', { pagina: location.pathname + location.search, markering: m });
 
+  // The page's area in CSS pixels, at load and whenever it changes, with the
+  // moment it was seen (reports can overtake each other on the way). A view
+  // that was hidden while the page loaded gets its size without a resize
+  // event, so the size is also looked at now and then.
+  let maat = '';
+  function meldMaat() {
+    if (`${innerWidth}x${innerHeight}` === maat) {
+      return;
+    }
+    maat = `${innerWidth}x${innerHeight}`;
+    meld('maat', { pagina: location.pathname + location.search, breedte: innerWidth, hoogte: innerHeight,
+                   t: performance.timeOrigin + performance.now() });
+  }
+  meldMaat();
+  window.addEventListener('resize', meldMaat);
+  setInterval(meldMaat, 100);
+
   for (const knop of document.querySelectorAll('[data-titel]')) {
     knop.addEventListener('click', () => { document.title = knop.dataset.titel; });
   }
