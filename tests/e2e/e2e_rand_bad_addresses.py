@@ -43,57 +43,57 @@ def long_address(kind):
 
 LONG = ELDERS + "/?lang{kind}=" + "q" * 65536
 
-# (what, address, outcome, also by script): outcome is ("out", the address the
-# desktop gets), ("in", the title of the application page shown) or ("stays",)
-# for an address the web view refuses by itself. Addresses whose host does not
-# resolve in the sandbox, or has no certificate there (numeric hosts), are not
-# followed by script: the web view then shows its own error page before any
-# answer could be judged.
+# (what, address, outcome): outcome is ("out", the address the desktop gets),
+# ("in", the title of the application page shown) or ("stays",) for an address
+# the web view refuses by itself. Some hosts do not resolve in the sandbox,
+# refuse the connection (plain http) or have no certificate there (numeric
+# hosts): followed by script they never get an answer, and are judged all the
+# same.
 CASES = [
     ("user info naming the host", "https://crewdesk.test@elders.example.test/?ui=1",
-     ("out", "https://crewdesk.test@elders.example.test/?ui=1"), True),
+     ("out", "https://crewdesk.test@elders.example.test/?ui=1")),
     ("user info and port naming the host", "https://crewdesk.test:443@elders.example.test/?ui=2",
-     ("out", "https://crewdesk.test:443@elders.example.test/?ui=2"), True),
+     ("out", "https://crewdesk.test:443@elders.example.test/?ui=2")),
     ("user info naming another host", "https://elders.example.test@crewdesk.test" + lab("Gebruiker binnen"),
-     ("in", "Gebruiker binnen"), True),
+     ("in", "Gebruiker binnen")),
     ("backslash before @", "https://elders.example.test\\@crewdesk.test/",
-     ("out", "https://elders.example.test/@crewdesk.test/"), True),
+     ("out", "https://elders.example.test/@crewdesk.test/")),
     ("backslashes as slashes", "https:\\\\elders.example.test\\pad",
-     ("out", "https://elders.example.test/pad"), True),
+     ("out", "https://elders.example.test/pad")),
     ("backslash on the host", "https://crewdesk.test\\" + lab("Backslash binnen")[1:],
-     ("in", "Backslash binnen"), True),
-    ("encoded dots", "https://elders%2Eexample%2Etest/?enc=1", ("out", "https://elders.example.test/?enc=1"), True),
+     ("in", "Backslash binnen")),
+    ("encoded dots", "https://elders%2Eexample%2Etest/?enc=1", ("out", "https://elders.example.test/?enc=1")),
     ("encoded letter of the host", "https://%63rewdesk.test" + lab("Gecodeerd binnen"),
-     ("in", "Gecodeerd binnen"), True),
-    ("encoded trailing dot", "https://crewdesk%2etest%2e/?enc=2", ("out", "https://crewdesk.test./?enc=2"), False),
-    ("trailing dot", "https://crewdesk.test./?punt=1", ("out", "https://crewdesk.test./?punt=1"), False),
-    ("Cyrillic e", "https://crewdesk.t\u0435st/?idn=1", ("out", "https://crewdesk.xn--tst-rdd/?idn=1"), False),
-    ("Cyrillic c", "https://\u0441rewdesk.test/?idn=2", ("out", "https://xn--rewdesk-xjg.test/?idn=2"), False),
+     ("in", "Gecodeerd binnen")),
+    ("encoded trailing dot", "https://crewdesk%2etest%2e/?enc=2", ("out", "https://crewdesk.test./?enc=2")),
+    ("trailing dot", "https://crewdesk.test./?punt=1", ("out", "https://crewdesk.test./?punt=1")),
+    ("Cyrillic e", "https://crewdesk.t\u0435st/?idn=1", ("out", "https://crewdesk.xn--tst-rdd/?idn=1")),
+    ("Cyrillic c", "https://\u0441rewdesk.test/?idn=2", ("out", "https://xn--rewdesk-xjg.test/?idn=2")),
     ("ideographic full stop", "https://crewdesk.test\u3002elders.example.test/?idn=3",
-     ("out", "https://crewdesk.test.elders.example.test/?idn=3"), False),
+     ("out", "https://crewdesk.test.elders.example.test/?idn=3")),
     ("full-width letters of the host",
      "https://\uff43\uff52\uff45\uff57\uff44\uff45\uff53\uff4b.test" + lab("Breed binnen"),
-     ("in", "Breed binnen"), True),
-    ("upper case host", "https://CREWDESK.TEST" + lab("Hoofdletters binnen"), ("in", "Hoofdletters binnen"), True),
-    ("loopback address", "https://127.0.0.1/?ip=1", ("out", "https://127.0.0.1/?ip=1"), False),
-    ("hexadecimal address", "https://0x7f.1/?ip=2", ("out", "https://127.0.0.1/?ip=2"), False),
-    ("IPv6 loopback", "https://[::1]/?ip=3", ("out", "https://[::1]/?ip=3"), False),
-    ("tab in the host", "https://elders.exa\tmple.test/?ctl=1", ("out", "https://elders.example.test/?ctl=1"), True),
-    ("line break in the host", "https://crew\ndesk.test" + lab("Regel binnen"), ("in", "Regel binnen"), True),
+     ("in", "Breed binnen")),
+    ("upper case host", "https://CREWDESK.TEST" + lab("Hoofdletters binnen"), ("in", "Hoofdletters binnen")),
+    ("loopback address", "https://127.0.0.1/?ip=1", ("out", "https://127.0.0.1/?ip=1")),
+    ("hexadecimal address", "https://0x7f.1/?ip=2", ("out", "https://127.0.0.1/?ip=2")),
+    ("IPv6 loopback", "https://[::1]/?ip=3", ("out", "https://[::1]/?ip=3")),
+    ("tab in the host", "https://elders.exa\tmple.test/?ctl=1", ("out", "https://elders.example.test/?ctl=1")),
+    ("line break in the host", "https://crew\ndesk.test" + lab("Regel binnen"), ("in", "Regel binnen")),
     ("control characters in the path", "https://elders.example.test/\x01\x7f?ctl=2",
-     ("out", "https://elders.example.test/%01%7F?ctl=2"), True),
+     ("out", "https://elders.example.test/%01%7F?ctl=2")),
     ("NUL in the path", "https://elders.example.test/\x00x?ctl=3",
-     ("out", "https://elders.example.test/%00x?ctl=3"), True),
+     ("out", "https://elders.example.test/%00x?ctl=3")),
     ("controls and spaces around", " \x01https://elders.example.test/?ctl=4 \x1f",
-     ("out", "https://elders.example.test/?ctl=4"), True),
+     ("out", "https://elders.example.test/?ctl=4")),
     ("host name after #", "https://elders.example.test#@crewdesk.test/",
-     ("out", "https://elders.example.test/#@crewdesk.test/"), True),
+     ("out", "https://elders.example.test/#@crewdesk.test/")),
     ("host name after ?", "https://elders.example.test?@crewdesk.test/",
-     ("out", "https://elders.example.test/?@crewdesk.test/"), True),
+     ("out", "https://elders.example.test/?@crewdesk.test/")),
     ("plain http elsewhere", "http://elders.example.test/?http=1",
-     ("out", "http://elders.example.test/?http=1"), False),
-    ("a 300-letter host", "https://" + "a" * 300 + ".test/", ("out", "https://" + "a" * 300 + ".test/"), False),
-    ("a local file", "file:///etc/passwd", ("stays",), True),
+     ("out", "http://elders.example.test/?http=1")),
+    ("a 300-letter host", "https://" + "a" * 300 + ".test/", ("out", "https://" + "a" * 300 + ".test/")),
+    ("a local file", "file:///etc/passwd", ("stays",)),
 ]
 
 
@@ -147,19 +147,19 @@ class BadAddresses(ClientTestCase):
         return mark
 
     def test_followed_as_links(self):
-        mark = self.run_all("link", [(w, a, o) for w, a, o, _ in CASES] +
+        mark = self.run_all("link", CASES +
                             [("a 64 KB address", long_address("link"), ("out", LONG.format(kind="link")))])
         # A link is judged before it is followed: no other host was even asked.
         self.assertEqual([e["host"] for e in self.c.requests_since(mark) if e["host"] != APP_HOST], [])
 
     def test_followed_by_script(self):
-        self.run_all("go", [(w, a, o) for w, a, o, by_script in CASES if by_script] +
+        self.run_all("go", CASES +
                      [("a 64 KB address", long_address("go"), ("out", LONG.format(kind="go")))])
 
     def test_opened_as_pop_ups(self):
         # A pop-up with a non-web scheme (file:, javascript:) opens a document
         # window by design; those are left out here.
-        self.run_all("open", [(w, a, o) for w, a, o, _ in CASES if o[0] != "stays"])
+        self.run_all("open", [(w, a, o) for w, a, o in CASES if o[0] != "stays"])
 
 
 if __name__ == "__main__":

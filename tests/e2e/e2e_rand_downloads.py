@@ -59,10 +59,18 @@ class Downloads(ClientTestCase):
                    what="the download's notification")
         return self.c.session.notifications.notifications()[notified]
 
-    def assert_saved(self, url, name, opened=True):
-        """A link to `url` saves the file as `name` in Downloads, announces it
-        and (for a document) has the desktop open it."""
-        mark, notified = self.download(url)
+    def pop_up_download(self, url):
+        """Opens a pop-up to `url` from the main window; returns the mark before it."""
+        mark = self.c.mark()
+        notified = len(self.c.session.notifications.notifications())
+        title = self.c.act("open", url)
+        self.c.assert_still_on(title, "geen venster")  # a download pop-up opens no window
+        return mark, notified
+
+    def assert_saved(self, url, name, opened=True, follow=None):
+        """A link to `url` (or `follow(url)`) saves the file as `name` in
+        Downloads, announces it and (for a document) has the desktop open it."""
+        mark, notified = (follow or self.download)(url)
         note = self.wait_notification(notified)
         self.assertEqual((note["summary"], note["body"]), (SAVED, name))
         self.assertTrue(os.path.isfile(self.path(name)), sorted(os.listdir(self.downloads)))
@@ -117,6 +125,13 @@ class Downloads(ClientTestCase):
         self.assert_saved("/download/daarna.pdf", "daarna.pdf")
         self.assertEqual(self.c.handed_over_since(mark), [self.path("daarna.pdf")])
         self.assertNotIn("groot.pdf", os.listdir(self.downloads))
+
+    def test_e_answers_the_page_cannot_show_are_saved_without_an_attachment_header(self):
+        # No Content-Disposition at all: only the type says it is no page.
+        self.assert_saved("/download/rooster.xlsx?disposition=", "rooster.xlsx", follow=self.pop_up_download)
+        self.assert_saved("/download/gegevens.dat?disposition=", "gegevens.dat")
+        with open(self.path("rooster.xlsx"), "rb") as f:
+            self.assertEqual(f.read(), b"Crewdesk stand-in download\n")
 
 
 if __name__ == "__main__":

@@ -49,7 +49,7 @@ APP_PATHS = ("/", "/lab", "/rooster", "/bericht", "/iframe", "/ingelogd", "/brug
 # every type a test download may have, so that a file the client wrongly
 # opens (a script, a program) is recorded instead of silently ignored.
 OPENER_TYPES = (
-    "x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto",
+    "x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto", "x-scheme-handler/tel",
     "application/pdf", "text/csv", "text/plain", "application/octet-stream",
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
     "application/gzip", "application/x-compressed-tar", "application/x-tar",

@@ -123,6 +123,32 @@ class NavigationPolicy(unittest.TestCase):
         self.assert_handed_over_once(mark, "mailto:planning@example.test?subject=Rooster")
         self.c.assert_still_on(title, "link")
 
+    def test_mail_and_phone_addresses_a_script_goes_to_reach_their_handlers(self):
+        for address in ("mailto:planning@example.test?subject=Script", "tel:+31201234567"):
+            with self.subTest(address=address):
+                mark = self.c.mark()
+                title = self.c.act("go", address)
+                self.assert_handed_over_once(mark, address)
+                self.c.assert_still_on(title, "navigatie")
+
+    def test_a_script_navigation_is_judged_at_every_redirect(self):
+        # The host sends the window to the identity provider, whose sign-on
+        # step (client_id=) redirects at once to its login page, which has no
+        # marker of its own.
+        self.c.set_routes(**{
+            "/sso": {"status": 302, "headers": {"Location": f"https://{IDP}/authorize?client_id=crewdesk"}},
+            f"{IDP}/authorize": {"status": 302, "headers": {"Location": f"https://{IDP}/login"}},
+            f"{IDP}/login": page("Inloggen bij de identiteitsdienst", "<p>Wachtwoord</p>"),
+        })
+        mark = self.c.mark()
+        self.c.act("go", "/sso")
+        self.c.wait_title(window_title("Inloggen bij de identiteitsdienst"))
+        self.assertEqual(self.c.handed_over_since(mark), [])
+        self.assertEqual(len(self.c.requests_since(mark, host=IDP, path="/login")), 1)
+        self.c.set_routes()
+        self.c.load_lab("link", "/rooster", away=(f"{IDP}/login",))
+        self.assertEqual(self.c.handed_over_since(mark), [])
+
     def test_a_sign_on_with_client_id_goes_through_a_third_host_and_back(self):
         back = self.sign_on_return("Terug uit inloggen")
         start = f"https://{IDP}/authorize?Client_ID=crewdesk&redirect_uri={urllib.parse.quote(back, safe='')}"
@@ -276,6 +302,12 @@ class LinksInsideAnIframe(unittest.TestCase):
         self.c.set_routes()
         self.c.wait_title(window_title("Iframe"))
         self.assertEqual(self.c.requests_since(mark, host=ELDERS, path="/"), [])
+
+
+def page(title, body):
+    """A stand-in answer: a page with this title and body that reports itself."""
+    return {"content_type": "text/html; charset=utf-8", "headers": {"Cache-Control": "no-store"},
+            "body": f'<!doctype html><title>{title}</title>{body}<script src="/static/app.js"></script>'}
 
 
 def covering_link(href, target):

@@ -74,6 +74,9 @@ TEST(NavigatieToegestaan, DecidesEachNavigation) {
       {"https://crewdesk.test@evil.example/", false, buiten("https://crewdesk.test@evil.example/")},
       {"https://evil.example\\@crewdesk.test", false, buiten("https://evil.example/@crewdesk.test")},
       {"https://cr\u0435wdesk.test/", false, buiten("https://xn--crwdesk-8gg.test/")},
+      // A host name only the URL Standard's own mapping accepts is still another host.
+      {"https://\u2603.example/", false, buiten("https://xn--n3h.example/")},
+      {"https://\u2603.example/", true, binnen(true)},
       // Sign-on markers: any case in the query, or in the path.
       {"https://idp.example/authorize?Client_ID=abc", false, binnen(true)},
       {"https://idp.example/a?SAMLRequest=x", false, binnen(true)},

@@ -130,6 +130,10 @@ TEST(Url, DomainsAreDecodedMappedAndLowerCased) {
       {"https://cr%D0%B5wdesk.test/", "https://xn--crwdesk-8gg.test/", "xn--crwdesk-8gg.test"},
       {"http://Fa\u00df.de/", "http://xn--fa-hia.de/", "xn--fa-hia.de"},
       {"http://\u00dc.example/", "http://xn--tda.example/", "xn--tda.example"},
+      // Names that IDNA2008 refuses but the URL Standard (UTS #46) accepts.
+      {"https://\u2603.example/", "https://xn--n3h.example/", "xn--n3h.example"},
+      {"https://xn--n3h.example/", "https://xn--n3h.example/", "xn--n3h.example"},
+      {"https://\u2665.crewdesk.test/", "https://xn--g6h.crewdesk.test/", "xn--g6h.crewdesk.test"},
       // Labels in ASCII-compatible form must be valid.
       {"http://XN--TDA.example/", "http://xn--tda.example/", "xn--tda.example"},
       {"http://xn--a.example/", kFails, nullptr},

@@ -150,6 +150,28 @@ gboolean bij_webprocesbericht(WebKitWebView*, WebKitUserMessage* bericht, gpoint
   return TRUE;
 }
 
+// Judges one step of the main frame's navigation (its first address, each
+// redirect, its answer), once per address. False: refused; the caller stops it.
+bool beoordeel_stap(WebVenster& w, const std::string& url) {
+  if (url == w.beoordeelde_url) return true;
+  if (url == w.geweigerde_url) return false;
+  if (!w.handlers.navigatie(url)) {
+    w.geweigerde_url = url;
+    return false;
+  }
+  w.beoordeelde_url = url;
+  return true;
+}
+
+// An answer the view cannot show is saved as a file, as an attachment is: the
+// engine's default would drop it without a word. An answer without content
+// (204, 205) leaves the page as it is.
+bool wordt_download(WebKitResponsePolicyDecision* antwoord) {
+  if (webkit_response_policy_decision_is_mime_type_supported(antwoord)) return false;
+  const guint status = webkit_uri_response_get_status_code(webkit_response_policy_decision_get_response(antwoord));
+  return status != SOUP_STATUS_NO_CONTENT && status != SOUP_STATUS_RESET_CONTENT;
+}
+
 gboolean bij_beleid(WebKitWebView*, WebKitPolicyDecision* besluit, WebKitPolicyDecisionType soort, gpointer data) {
   auto* w = static_cast<WebVenster*>(data);
   switch (soort) {
@@ -172,11 +194,12 @@ gboolean bij_beleid(WebKitWebView*, WebKitPolicyDecision* besluit, WebKitPolicyD
       if (!link) return FALSE;
       // A frame's own navigation is judged at its response, as frames are.
       if (is_kadernavigatie(*w, url, type)) return FALSE;
-      if (!w->handlers.navigatie(url)) {
+      // A followed link is the user's own request: judged afresh every time.
+      w->geweigerde_url.clear();
+      if (!beoordeel_stap(*w, url)) {
         webkit_policy_decision_ignore(besluit);
         return TRUE;
       }
-      w->beoordeelde_url = url;
       if (is_mail_of_telefoon(url)) {
         // The web view cannot show these; the desktop's handler can.
         w->platform.open_extern(url);
@@ -187,16 +210,19 @@ gboolean bij_beleid(WebKitWebView*, WebKitPolicyDecision* besluit, WebKitPolicyD
     }
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
       auto* antwoord = WEBKIT_RESPONSE_POLICY_DECISION(besluit);
-      if (w->lokaal || !w->handlers.navigatie) return FALSE;
-      if (!webkit_response_policy_decision_is_main_frame_main_resource(antwoord)) return FALSE;
-      const std::string url = als_tekst(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(antwoord)));
-      if (url == w->beoordeelde_url) {
+      if (w->lokaal) return FALSE;
+      if (w->handlers.navigatie && webkit_response_policy_decision_is_main_frame_main_resource(antwoord)) {
+        const std::string url =
+            als_tekst(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(antwoord)));
+        const bool toegestaan = beoordeel_stap(*w, url);
         w->beoordeelde_url.clear();
-        return FALSE;
+        if (!toegestaan) {
+          webkit_policy_decision_ignore(besluit);
+          return TRUE;
+        }
       }
-      w->beoordeelde_url.clear();
-      if (!w->handlers.navigatie(url)) {
-        webkit_policy_decision_ignore(besluit);
+      if (wordt_download(antwoord)) {
+        webkit_policy_decision_download(besluit);
         return TRUE;
       }
       return FALSE;
@@ -256,20 +282,77 @@ gboolean bij_toestemming(WebKitWebView*, WebKitPermissionRequest* verzoek, gpoin
   return TRUE;
 }
 
-void bij_laden(WebKitWebView*, WebKitLoadEvent gebeurtenis, gpointer data) {
-  auto* w = static_cast<WebVenster*>(data);
-  if (gebeurtenis != WEBKIT_LOAD_STARTED) return;
-  w->toont_foutpagina = w->foutpagina_volgt;
-  w->foutpagina_volgt = false;
+// A step of the main frame's navigation that the window's rule refuses is
+// stopped; the page on show stays.
+void stop_als_geweigerd(WebVenster& w, WebKitWebView* view, const std::string& url) {
+  if (w.lokaal || !w.handlers.navigatie || url.empty()) return;
+  if (url == w.geweigerde_url || !beoordeel_stap(w, url)) webkit_web_view_stop_loading(view);
 }
 
-gboolean bij_laden_mislukt(WebKitWebView*, WebKitLoadEvent, gchar*, GError* fout, gpointer data) {
+void bij_laden(WebKitWebView* view, WebKitLoadEvent gebeurtenis, gpointer data) {
+  auto* w = static_cast<WebVenster*>(data);
+  switch (gebeurtenis) {
+    case WEBKIT_LOAD_STARTED:
+      w->toont_foutpagina = w->foutpagina_volgt;
+      w->foutpagina_volgt = false;
+      break;
+    case WEBKIT_LOAD_REDIRECTED:
+      // Each server redirect of the main frame is judged as it is followed,
+      // whoever started the navigation, so that a sign-on step between two
+      // hops counts for the hops after it.
+      stop_als_geweigerd(*w, view, als_tekst(webkit_web_view_get_uri(view)));
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+      // A page was shown: an address refused before may be handed over
+      // again. Until then the engine may try a refused load more than once
+      // (a failure, a retry in another web process), and it is handed over once.
+      w->geweigerde_url.clear();
+      w->beoordeelde_url.clear();
+      break;
+    case WEBKIT_LOAD_FINISHED:
+      w->beoordeelde_url.clear();
+      break;
+  }
+}
+
+// The first request of a main-frame navigation that no link started (a
+// script, a reload): only here does the view say that it is the main frame's.
+void bij_bron_start(WebKitWebView* view, WebKitWebResource* bron, WebKitURIRequest* verzoek, gpointer data) {
+  if (bron != webkit_web_view_get_main_resource(view)) return;
+  stop_als_geweigerd(*static_cast<WebVenster*>(data), view, als_tekst(webkit_uri_request_get_uri(verzoek)));
+}
+
+gboolean bij_laden_mislukt(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* fout, gpointer data) {
+  auto* w = static_cast<WebVenster*>(data);
+  const std::string url = als_tekst(uri);
+  // A navigation stopped because the rule refused it: its page stays, and
+  // nothing of the refused address is shown.
+  if (!url.empty() && url == w->geweigerde_url) {
+    w->foutpagina_volgt = false;
+    return TRUE;
+  }
+  if (!w->lokaal && w->handlers.navigatie) {
+    // mail and phone addresses a script navigates to: the view cannot show
+    // them, the desktop's handler can (as for a followed link).
+    if (g_error_matches(fout, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) && is_mail_of_telefoon(url)) {
+      if (w->handlers.navigatie(url)) w->platform.open_extern(url);
+      w->foutpagina_volgt = false;
+      return TRUE;
+    }
+    // A navigation that never got an answer (no such host, refused, a bad
+    // certificate) is still judged: an address the window may not show goes
+    // to the browser, and the application stays.
+    if (url != w->beoordeelde_url && !beoordeel_stap(*w, url)) {
+      w->foutpagina_volgt = false;
+      return TRUE;
+    }
+  }
   // A load that was stopped (by a policy decision, a new load or a download)
   // leaves the page as it was; any other failure puts the error page up.
   const bool gestopt = g_error_matches(fout, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
                        g_error_matches(fout, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
                        g_error_matches(fout, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
-  static_cast<WebVenster*>(data)->foutpagina_volgt = !gestopt;
+  w->foutpagina_volgt = !gestopt;
   return FALSE;
 }
 
@@ -489,7 +572,8 @@ WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties
                            .venster = nullptr, .doos = nullptr, .view = nullptr, .lokaal = is_lokaal_adres(opties.url),
                            .volledig_scherm = false, .gevraagd_volledig_scherm = std::nullopt,
                            .zichtbaar_na_klaar = true, .in_beeld = false, .laatste_geometrie = std::nullopt,
-                           .beoordeelde_url = {}, .kadernavigatie = std::nullopt, .kenmerken_toepassen = {},
+                           .beoordeelde_url = {}, .geweigerde_url = {}, .kadernavigatie = std::nullopt,
+                           .kenmerken_toepassen = {},
                            .opties = opties, .menubalk = nullptr};
 
   // Every window has a content manager of its own, so that nothing registered
@@ -574,6 +658,7 @@ WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties
   g_signal_connect(view, "user-message-received", G_CALLBACK(bij_webprocesbericht), w);
   g_signal_connect(view, "load-changed", G_CALLBACK(bij_laden), w);
   g_signal_connect(view, "load-failed", G_CALLBACK(bij_laden_mislukt), w);
+  g_signal_connect(view, "resource-load-started", G_CALLBACK(bij_bron_start), w);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(bij_webproces_weg), w);
 
   if (gerelateerd == nullptr) webkit_web_view_load_uri(w->view, opties.url.c_str());

@@ -45,6 +45,8 @@ struct WebVenster {
   bool foutpagina_volgt = false;
   // A top-level navigation already judged when its link was followed.
   std::string beoordeelde_url;
+  // A step of the main frame's navigation the rule refused and stopped.
+  std::string geweigerde_url;
   // A link or form inside a frame that navigates that frame only, as the web
   // process reported it just before the navigation asks (monotonic µs).
   struct Kadernavigatie {
