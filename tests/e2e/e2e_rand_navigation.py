@@ -267,14 +267,40 @@ class LinksInsideAnIframe(unittest.TestCase):
         inner = lab_query("link", f"https://{ELDERS}/embed?in=kader", "Kader1", target="_self")
         mark = self.frame_page(inner, "Kader1")
         self.click_in_frame()
-        wait_report("lab", lambda r: r["url"] == f"https://{ELDERS}/embed?in=kader", since=mark[0])
         # The frame's page is asked for before the window moves on: leaving
-        # earlier would cancel the frame's navigation with the page.
+        # earlier would cancel the frame's navigation with the page. (The lab
+        # page's own report of the click may be cut off by that navigation.)
         wait_until(lambda: self.c.requests_since(mark, host=ELDERS, path="/embed"), 30,
                    what="the iframe's request to the other host")
         self.c.load_lab("link", "/rooster")  # the window goes on with the lab
         self.assertEqual(self.c.handed_over_since(mark), [], "a link inside the iframe went to the desktop")
         self.assertEqual(len(self.c.requests_since(mark, host=ELDERS, path="/embed")), 1)
+
+    def test_a_frame_s_scripted_form_with_a_sign_on_marker_does_not_open_the_window_to_other_hosts(self):
+        # A page of another host inside the host's page sends a form with a
+        # sign-on marker by script, inside its frame; then a link of the frame
+        # leads the whole window to the other host's site.
+        self.c.set_routes(**{f"{ELDERS}/kaderform": scripted_form(f"https://{ELDERS}/kader2", {"client_id": "x"}),
+                             f"{ELDERS}/kader2": covering_link(f"https://{ELDERS}/?van=formulier", "_top")})
+        mark = self.c.mark()
+        self.c.act("link", "/iframe?src=" + urllib.parse.quote(f"https://{ELDERS}/kaderform", safe=""))
+        self.c.wait_title(window_title("Iframe"))
+        self.c.now_at("/iframe")
+        self.wait_ran(mark, "/kader2?client_id=x")
+        self.click_in_frame()
+
+        def outcome():
+            self.c.program.assert_running()
+            if f"https://{ELDERS}/?van=formulier" in self.c.handed_over_since(mark):
+                return "handed over"
+            shown = [r for r in reports("marker", since=mark[0]) if r["pagina"] == "/?van=formulier"]
+            return "shown in the window" if shown else None
+        result = wait_until(outcome, 30, what="the link to leave the window for the other host")
+        self.assertEqual(result, "handed over", f"a page of {ELDERS} was shown in the window")
+        self.assertEqual(self.c.handed_over_since(mark), [f"https://{ELDERS}/?van=formulier"],
+                         "the frame's form itself went to the desktop")
+        self.c.set_routes()
+        self.c.wait_title(window_title("Iframe"))
 
     def test_a_sign_on_address_inside_an_iframe_does_not_open_the_window_to_other_hosts(self):
         # A page of another host, embedded in a page of the host, follows a
@@ -302,6 +328,17 @@ class LinksInsideAnIframe(unittest.TestCase):
         self.c.set_routes()
         self.c.wait_title(window_title("Iframe"))
         self.assertEqual(self.c.requests_since(mark, host=ELDERS, path="/"), [])
+
+
+def scripted_form(action, fields):
+    """A stand-in answer: a page that sends its form by script as it loads (a
+    form.submit() fires no submit event)."""
+    inputs = "".join(f'<input type="hidden" name="{k}" value="{v}">' for k, v in fields.items())
+    return {"content_type": "text/html; charset=utf-8", "headers": {"Cache-Control": "no-store"},
+            "body": f'<!doctype html><title>Kader</title><form action="{action}" method="get">{inputs}</form>'
+                    '<script src="/static/app.js"></script>'
+                    "<script>addEventListener('load', () => setTimeout(() => document.forms[0].submit(), 300));"
+                    "</script>"}
 
 
 def page(title, body):

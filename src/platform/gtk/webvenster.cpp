@@ -127,15 +127,19 @@ std::string verzoek_url(WebKitNavigationAction* actie) {
 // its action's query with its fields.
 std::string_view zonder_query(std::string_view url) { return url.substr(0, url.find_first_of("?#")); }
 
-// Whether this followed link or sent form is the one the web process just
-// reported as staying inside its frame. The report counts once, and only
-// for the navigation that follows it at once.
-bool is_kadernavigatie(WebVenster& w, const std::string& url, WebKitNavigationType type) {
+// Whether this followed link or sent form is the window's own and may be
+// judged now: a link unless the web process just reported it as staying inside
+// its frame; a form only when the web process just reported it as sent by the
+// top-level document. Any other form (a frame's, one a script sent without a
+// submit event) is judged when its request starts, where the view tells the
+// main frame's from a frame's. The report counts once, and only for the
+// navigation that follows it at once.
+bool mag_nu_beoordelen(WebVenster& w, const std::string& url, WebKitNavigationType type) {
   constexpr gint64 geldig_us = 2 * G_USEC_PER_SEC;
-  const auto melding = std::exchange(w.kadernavigatie, std::nullopt);
-  if (!melding || g_get_monotonic_time() - melding->tijd > geldig_us) return false;
-  if (type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) return !melding->formulier && melding->url == url;
-  return melding->formulier && zonder_query(melding->url) == zonder_query(url);
+  auto melding = std::exchange(w.kadernavigatie, std::nullopt);
+  if (melding && g_get_monotonic_time() - melding->tijd > geldig_us) melding.reset();
+  if (type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) return !(melding && !melding->formulier && melding->url == url);
+  return melding && melding->formulier && zonder_query(melding->url) == zonder_query(url);
 }
 
 gboolean bij_webprocesbericht(WebKitWebView*, WebKitUserMessage* bericht, gpointer data) {
@@ -146,7 +150,7 @@ gboolean bij_webprocesbericht(WebKitWebView*, WebKitUserMessage* bericht, gpoint
   const gchar* url = nullptr;
   g_variant_get(inhoud, "(&s&s)", &soort, &url);  // borrowed from the message
   static_cast<WebVenster*>(data)->kadernavigatie =
-      WebVenster::Kadernavigatie{g_strcmp0(soort, "form") == 0, als_tekst(url), g_get_monotonic_time()};
+      WebVenster::Kadernavigatie{g_strcmp0(soort, "formulier") == 0, als_tekst(url), g_get_monotonic_time()};
   return TRUE;
 }
 
@@ -185,15 +189,16 @@ gboolean bij_beleid(WebKitWebView*, WebKitPolicyDecision* besluit, WebKitPolicyD
         return TRUE;
       }
       if (!w->handlers.navigatie) return FALSE;
-      // A followed link is a top-level navigation of this view and is judged
-      // now, before any request leaves. Other navigations (scripts, redirects)
-      // look the same as a frame loading here; they are judged at the
-      // response, where the main frame can be told apart.
+      // A followed link (or a form the page sent itself) is a top-level
+      // navigation of this view and is judged now, before any request leaves.
+      // Other navigations (scripts, redirects) look the same as a frame
+      // loading here; they are judged as their request starts, at each
+      // redirect and at the response, where the main frame can be told apart.
       const auto type = webkit_navigation_action_get_navigation_type(actie);
       const bool link = type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED || type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED;
       if (!link) return FALSE;
       // A frame's own navigation is judged at its response, as frames are.
-      if (is_kadernavigatie(*w, url, type)) return FALSE;
+      if (!mag_nu_beoordelen(*w, url, type)) return FALSE;
       // A followed link is the user's own request: judged afresh every time.
       w->geweigerde_url.clear();
       if (!beoordeel_stap(*w, url)) {

@@ -47,8 +47,9 @@ struct WebVenster {
   std::string beoordeelde_url;
   // A step of the main frame's navigation the rule refused and stopped.
   std::string geweigerde_url;
-  // A link or form inside a frame that navigates that frame only, as the web
-  // process reported it just before the navigation asks (monotonic µs).
+  // What the web process reported just before a navigation asks (monotonic
+  // µs): a link inside a frame that navigates that frame only, or a form the
+  // top-level document sent through its submit event.
   struct Kadernavigatie {
     bool formulier = false;
     std::string url;

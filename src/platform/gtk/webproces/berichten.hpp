@@ -14,8 +14,12 @@ inline constexpr const char* bericht_paginascripts = "crewdesk-paginascripts";
 inline constexpr const char* type_startgegevens = "a(tas)";
 inline constexpr const char* type_paginascripts = "(tas)";
 
-// Extension -> program: a link followed or a form sent inside a frame, which
-// navigates that frame and not the window. (soort, url), soort "link" or "form".
+// Extension -> program, just before the navigation it announces asks to go
+// ahead. (soort, url), soort:
+// - "link": a link followed inside a frame that navigates that frame only;
+// - "formulier": a form the top-level document sent through its submit event,
+//   which navigates the window. Forms sent any other way (a script's
+//   form.submit(), a frame's form) are not announced.
 inline constexpr const char* bericht_kadernavigatie = "crewdesk-kadernavigatie";
 inline constexpr const char* type_kadernavigatie = "(ss)";
 

@@ -6,10 +6,12 @@
 //   has; so the main window's scripts are run from here, only in the top-level
 //   documents of the pages they were given for.
 // - Telling a frame's navigation from the window's. The program judges a
-//   followed link before any request leaves, but the navigation decision does
-//   not say which frame navigates; this reports links and forms that stay in
-//   their frame just before the navigation asks, so that the program judges
-//   those where frames are judged (at their response).
+//   followed link or sent form before any request leaves, but the navigation
+//   decision does not say which frame navigates. This reports links that stay
+//   in their frame, so that the program judges those where frames are judged
+//   (at their response), and forms the top-level document sends, the only
+//   forms the program judges early: a form.submit() by script fires no submit
+//   event, so a frame's scripted form would otherwise pass for the window's.
 #include <jsc/jsc.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -30,30 +32,34 @@ struct Uitbreiding {
   WebKitScriptWorld* kaderwereld = nullptr;
 };
 
-// Runs in the frame's isolated world, before any script of the page: notes a
-// link or form whose navigation stays in this frame. Anything with a target
-// of its own (_top, _parent, _blank, a name) is left to be judged as the
-// window's navigation.
-constexpr const char* kaderscript = R"JS((function (meld) {
+// Runs in an isolated world of each document, before any script of the
+// page. In a frame: notes a link whose navigation stays in this frame. In the
+// top-level document: notes a form it sends for itself. Anything with a
+// target of its own (a name, _blank; for a frame also _top and _parent) is
+// left to be judged as the window's navigation, or a pop-up's.
+constexpr const char* kaderscript = R"JS((function (meld, hoofd) {
   function eigenDoel(doel) {
     if (doel === null) {
       const basis = document.querySelector('base[target]');
       doel = basis ? basis.getAttribute('target') : '';
     }
     doel = doel.trim().toLowerCase();
-    return doel === '' || doel === '_self';
+    return doel === '' || doel === '_self' || (hoofd && (doel === '_top' || doel === '_parent'));
   }
-  addEventListener('click', function (e) {
-    const a = e.target instanceof Element ? e.target.closest('a[href], area[href]') : null;
-    if (a && typeof a.href === 'string' && eigenDoel(a.getAttribute('target'))) meld('link', a.href);
-  }, true);
+  if (!hoofd) {
+    addEventListener('click', function (e) {
+      const a = e.target instanceof Element ? e.target.closest('a[href], area[href]') : null;
+      if (a && typeof a.href === 'string' && eigenDoel(a.getAttribute('target'))) meld('link', a.href);
+    }, true);
+    return;
+  }
   addEventListener('submit', function (e) {
     const form = e.target;
     if (!(form instanceof HTMLFormElement)) return;
     const knop = e.submitter;
     const doel = knop && knop.hasAttribute('formtarget') ? knop.getAttribute('formtarget') : form.getAttribute('target');
     const actie = knop && knop.hasAttribute('formaction') ? knop.formAction : form.action;
-    if (eigenDoel(doel)) meld('form', actie);
+    if (eigenDoel(doel)) meld('formulier', actie);
   }, true);
 }))JS";
 
@@ -106,7 +112,6 @@ void meld_kadernavigatie(const char* soort, const char* url, gpointer data) {
 
 void bij_schoon_kadervenster(WebKitScriptWorld* wereld, WebKitWebPage* pagina, WebKitFrame* kader, gpointer data) {
   auto& u = *static_cast<Uitbreiding*>(data);
-  if (webkit_frame_is_main_frame(kader)) return;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(kader, wereld);
   auto* melder = new Kadermelder{u.extensie, webkit_web_page_get_id(pagina)};
   JSCValue* melden = jsc_value_new_function(
@@ -114,7 +119,8 @@ void bij_schoon_kadervenster(WebKitScriptWorld* wereld, WebKitWebPage* pagina, W
       [](gpointer p) { delete static_cast<Kadermelder*>(p); }, G_TYPE_NONE, 2, G_TYPE_STRING, G_TYPE_STRING);
   JSCValue* installeer = jsc_context_evaluate(context, kaderscript, -1);
   if (installeer != nullptr && jsc_value_is_function(installeer)) {
-    JSCValue* uitkomst = jsc_value_function_call(installeer, JSC_TYPE_VALUE, melden, G_TYPE_NONE);
+    JSCValue* uitkomst = jsc_value_function_call(installeer, JSC_TYPE_VALUE, melden, G_TYPE_BOOLEAN,
+                                                 webkit_frame_is_main_frame(kader), G_TYPE_NONE);
     if (uitkomst != nullptr) g_object_unref(uitkomst);
   }
   if (installeer != nullptr) g_object_unref(installeer);
