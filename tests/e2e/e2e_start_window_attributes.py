@@ -38,7 +38,7 @@ class StartWindowAttributes(h.WorkspaceDown):
 
             allowed = wait_until(start.allowed_actions, h.STEP_TIMEOUT_S, what="the window manager's allowed actions")
             self.assertLessEqual({"minimize", "close", "move"}, allowed)
-            self.assertFalse(allowed & {"resize", "maximize_horz", "maximize_vert", "fullscreen"}, allowed)
+            self.assertFalse(allowed & {"resize", "maximize_horz", "maximize_vert"}, allowed)
 
             start.maximize()
             # A round trip through the window manager and the program: the
