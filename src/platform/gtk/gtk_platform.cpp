@@ -123,7 +123,7 @@ bool GtkPlatform::neem_lokale_instantie() {
   auto uitkomst = LokaleInstantie::neem(configuratie_->app_id, start);
   if (std::holds_alternative<LokaleInstantie::Doorgestuurd>(uitkomst)) return true;
   if (const auto* alleen = std::get_if<LokaleInstantie::Alleen>(&uitkomst)) {
-    std::fprintf(stderr, "%s: one instance cannot be ensured without a session bus: %s\n",
+    std::fprintf(stderr, "%s: running without the single-instance lock: %s\n",
                  std::string(productnaam).c_str(), alleen->reden.c_str());
     return false;
   }
