@@ -2,11 +2,18 @@
 // holds the platform, the configuration, the active texts and the few values
 // the whole process shares — atomic flags and counters, each changed in one
 // atomic step so that exactly one caller wins where that matters.
+//
+// It is always held by a std::shared_ptr. Work that runs beside the event loop
+// (pool tasks, the update watcher) keeps a copy of that handle (`houvast`):
+// quitting ends the loop while such work may still wait on the network, and
+// the application must stay whole until the process has ended.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,11 +26,22 @@
 
 namespace crewdesk {
 
-struct Applicatie {
+struct Applicatie : std::enable_shared_from_this<Applicatie> {
+  // With a configuration that outlives the application.
   Applicatie(platform::Platform& p, const Configuratie& c, const Teksten& t) : platform(p), configuratie(c), teksten(t) {}
+  // Owning its configuration, so that both live exactly as long.
+  Applicatie(platform::Platform& p, Configuratie&& c, const Teksten& t)
+      : eigen_configuratie_(std::move(c)), platform(p), configuratie(*eigen_configuratie_), teksten(t) {}
   Applicatie(const Applicatie&) = delete;
   Applicatie& operator=(const Applicatie&) = delete;
 
+  // A copy of the handle for work that may outlive the event loop.
+  std::shared_ptr<Applicatie> houvast() { return shared_from_this(); }
+
+ private:
+  std::optional<Configuratie> eigen_configuratie_;
+
+ public:
   platform::Platform& platform;
   const Configuratie& configuratie;
   const Teksten& teksten;

@@ -31,7 +31,7 @@ std::optional<std::string> werkomgeving_bereikbaar(Applicatie& app) {
     return std::nullopt;
   }
   std::string versie = gevonden->record.versie;
-  app.platform.taak([&app, record = std::move(gevonden->record)] { starttaak(app, record); });
+  app.platform.taak([houder = app.houvast(), record = std::move(gevonden->record)] { starttaak(*houder, record); });
   return versie;
 }
 
@@ -43,8 +43,8 @@ void voer_opdracht_uit(Applicatie& app, platform::Opdrachtverzoek verzoek) {
     programma_afsluiten(app);
     verzoek.oplossen("null");
   } else if (verzoek.naam == "werkomgeving_bereikbaar") {
-    app.platform.taak([&app, oplossen = std::move(verzoek.oplossen)] {
-      oplossen(als_json(werkomgeving_bereikbaar(app)));
+    app.platform.taak([houder = app.houvast(), oplossen = std::move(verzoek.oplossen)] {
+      oplossen(als_json(werkomgeving_bereikbaar(*houder)));
     });
   } else {
     verzoek.verwerpen("unknown command: " + verzoek.naam);

@@ -45,8 +45,12 @@ std::optional<std::string> setup_stap(Applicatie& app) {
   if (!start || start->scheme != "https") return std::string("vaste start-URL");
   if (auto fout = maak_hoofdvenster(app)) return fout;
 
+  // The menu layer's own error ends the start; it says what went wrong.
   const auto balk = bouw_menubalk(app, std::nullopt);
-  if (!balk || !hang_menubalk_op(app, *balk)) return std::string("the menu bar could not be built");
+  if (const auto* fout = std::get_if<platform::Menufout>(&balk)) return fout->melding;
+  if (!hang_menubalk_op(app, std::get<Gebouwdemenubalk>(balk))) {
+    return std::string("the menu bar could not be attached to the main window");
+  }
   app.platform.luister_naar_menu([&app](const std::string& id) { menugebeurtenis(app, id); });
 
   if (!maak_systeemvak(app)) return std::string("the tray icon could not be built");
@@ -65,25 +69,27 @@ int opstarten(platform::Platform& platform, std::vector<std::string> argumenten)
     meld_fatale_fout(fout->melding);
     return 1;
   }
-  const Configuratie configuratie = std::move(std::get<Configuratie>(gemaakt));
-  Applicatie app{platform, configuratie, t};
-  app.argumenten = std::move(argumenten);
-  koppel_updater(app);
+  // Held by every registration and by all work beside the loop: when the
+  // loop ends, a task that still waits on the network keeps it alive until
+  // the process has ended, whoever lets go last.
+  const auto app = std::make_shared<Applicatie>(platform, std::move(std::get<Configuratie>(gemaakt)), t);
+  app->argumenten = std::move(argumenten);
+  koppel_updater(*app);
 
   platform::Registraties registraties{
-      .tweede_start = [&app] { toon_venster(app); },
-      .opdracht = [&app](platform::Opdrachtverzoek verzoek) { voer_opdracht_uit(app, std::move(verzoek)); },
+      .tweede_start = [app] { toon_venster(*app); },
+      .opdracht = [app](platform::Opdrachtverzoek verzoek) { voer_opdracht_uit(*app, std::move(verzoek)); },
       .setup =
-          [&app]() -> std::optional<std::string> {
-        auto fout = setup_stap(app);
+          [app]() -> std::optional<std::string> {
+        auto fout = setup_stap(*app);
         if (fout) meld_fatale_fout("setup failed: " + *fout);
         return fout;
       },
-      .venstergebeurtenis = [&app](const std::string& label,
-                                   platform::Venstergebeurtenis& g) { venstergebeurtenis(app, label, g); },
+      .venstergebeurtenis = [app](const std::string& label,
+                                  platform::Venstergebeurtenis& g) { venstergebeurtenis(*app, label, g); },
   };
 
-  const auto gebouwd = platform.bouw(configuratie, std::move(registraties));
+  const auto gebouwd = platform.bouw(app->configuratie, std::move(registraties));
   if (std::holds_alternative<platform::Doorgestuurd>(gebouwd)) return 0;
   if (const auto* fout = std::get_if<platform::Bouwfout>(&gebouwd)) {
     meld_fatale_fout(fout->melding);

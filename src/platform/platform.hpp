@@ -143,6 +143,13 @@ class Menuhandvat {
   virtual bool voeg_scheiding_in(std::size_t positie) = 0;
 };
 
+// The menu layer could not build a menu: its own description of why.
+struct Menufout {
+  std::string melding;
+};
+// A built menu bar (never empty), or the menu layer's error.
+using Menubalkuitkomst = std::variant<std::shared_ptr<Menuhandvat>, Menufout>;
+
 struct Afbeelding {
   int breedte = 0;
   int hoogte = 0;
@@ -224,7 +231,7 @@ class Platform {
 
   // Menus. Every chosen item of every menu (menu bar and tray alike) reaches
   // every listener with its id.
-  virtual std::shared_ptr<Menuhandvat> maak_menubalk(const std::vector<Menupunt>& boom) = 0;
+  virtual Menubalkuitkomst maak_menubalk(const std::vector<Menupunt>& boom) = 0;
   // Replaces the window's whole menu bar.
   virtual bool zet_menubalk(const std::string& label, std::shared_ptr<Menuhandvat> balk) = 0;
   virtual void luister_naar_menu(std::function<void(const std::string& id)> luisteraar) = 0;

@@ -8,13 +8,16 @@
 
 namespace crewdesk {
 
-std::optional<Gebouwdemenubalk> bouw_menubalk(Applicatie& app, std::optional<std::string_view> update_tekst) {
-  auto balk = app.platform.maak_menubalk(menubalk_boom(app.teksten, update_tekst));
-  if (!balk) return std::nullopt;
+std::variant<Gebouwdemenubalk, platform::Menufout> bouw_menubalk(Applicatie& app,
+                                                                 std::optional<std::string_view> update_tekst) {
+  auto gemaakt = app.platform.maak_menubalk(menubalk_boom(app.teksten, update_tekst));
+  if (auto* fout = std::get_if<platform::Menufout>(&gemaakt)) return std::move(*fout);
+  auto balk = std::get<std::shared_ptr<platform::Menuhandvat>>(std::move(gemaakt));
+  if (!balk) return platform::Menufout{"the menu layer returned no menu bar"};
   Gebouwdemenubalk gebouwd{balk, nullptr};
   if (update_tekst) {
     gebouwd.updatepunt = balk->punt(std::string(menu_id::bijwerken));
-    if (!gebouwd.updatepunt) return std::nullopt;
+    if (!gebouwd.updatepunt) return platform::Menufout{"the menu bar has no install-update entry"};
   }
   return gebouwd;
 }
@@ -57,7 +60,7 @@ void menugebeurtenis(Applicatie& app, const std::string& id) {
   } else if (id == menu_id::over) {
     toon_over(app);
   } else if (id == menu_id::controleren) {
-    p.taak([&app] { controleer_op_updates(app); });
+    p.taak([houder = app.houvast()] { controleer_op_updates(*houder); });
   } else if (id == menu_id::bijwerken) {
     start_installatie(app, std::nullopt);
   }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <variant>
 
 #include "app/applicatie.hpp"
 
@@ -16,8 +17,9 @@ struct Gebouwdemenubalk {
 };
 
 // Builds the bar in the active language, with the update entry when a text is
-// given. Nothing when the menu layer fails: no partial bar is ever handed out.
-std::optional<Gebouwdemenubalk> bouw_menubalk(Applicatie& app, std::optional<std::string_view> update_tekst);
+// given; or the first error of the menu layer: no partial bar is ever handed out.
+std::variant<Gebouwdemenubalk, platform::Menufout> bouw_menubalk(Applicatie& app,
+                                                                 std::optional<std::string_view> update_tekst);
 
 // Replaces the main window's bar; false when there is no main window or the
 // bar could not be set.

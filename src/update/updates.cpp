@@ -24,7 +24,9 @@ void controleer_op_updates(Applicatie& app) {
 
 void start_installatie(Applicatie& app, std::optional<UpdateRecord> record) {
   if (app.installatie_bezig.exchange(true)) return;
-  app.platform.taak([&app, record = std::move(record)]() mutable { installatietaak(app, std::move(record)); });
+  app.platform.taak([houder = app.houvast(), record = std::move(record)]() mutable {
+    installatietaak(*houder, std::move(record));
+  });
 }
 
 void installatietaak(Applicatie& app, std::optional<UpdateRecord> record) {
@@ -78,7 +80,9 @@ void meld_update(Applicatie& app, const UpdateRecord& record) {
 
   std::shared_ptr<platform::Menupunthandvat> balkknop;
   if (app.platform.bestaat(hoofd)) {
-    if (const auto balk = bouw_menubalk(app, tekst); balk && hang_menubalk_op(app, *balk)) balkknop = balk->updatepunt;
+    const auto gebouwd = bouw_menubalk(app, tekst);
+    const auto* balk = std::get_if<Gebouwdemenubalk>(&gebouwd);
+    if (balk != nullptr && hang_menubalk_op(app, *balk)) balkknop = balk->updatepunt;
   }
 
   std::shared_ptr<platform::Menupunthandvat> vakknop;
@@ -113,13 +117,13 @@ void updatewachter_ronde(Applicatie& app) {
 }
 
 void start_updatewachter(Applicatie& app) {
-  app.platform.start_draad([&app] {
+  app.platform.start_draad([houder = app.houvast()] {
     const auto interval = std::chrono::seconds(build::update_interval_s);
     while (true) {
       // Measured from the end of one pass: the first check comes one
       // interval after start, never at start.
       std::this_thread::sleep_for(interval);
-      updatewachter_ronde(app);
+      updatewachter_ronde(*houder);
     }
   });
 }

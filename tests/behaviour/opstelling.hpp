@@ -19,9 +19,12 @@ inline const Configuratie& bouwconfiguratie() {
 struct Opgestart {
   TijdelijkeMap map;
   PlatformDouble p;
-  Applicatie app;
+  // Held by a shared pointer, as the program holds it: tasks keep a copy.
+  std::shared_ptr<Applicatie> houder;
+  Applicatie& app;
 
-  explicit Opgestart(const Teksten& teksten = TEKSTEN_NL) : app(p, bouwconfiguratie(), teksten) {
+  explicit Opgestart(const Teksten& teksten = TEKSTEN_NL)
+      : houder(std::make_shared<Applicatie>(p, bouwconfiguratie(), teksten)), app(*houder) {
     p.configmap = map.pad() / "config";
     p.downloads = map.pad() / "Downloads";
     p.registraties().venstergebeurtenis = [this](const std::string& label, platform::Venstergebeurtenis& g) {

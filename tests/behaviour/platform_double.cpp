@@ -117,9 +117,9 @@ void PlatformDouble::start_draad(std::function<void()> werk) {
   draden_.push_back(std::move(werk));  // never run: the watcher sleeps for half an hour
 }
 
-std::shared_ptr<platform::Menuhandvat> PlatformDouble::maak_menubalk(const std::vector<Menupunt>& boom) {
+platform::Menubalkuitkomst PlatformDouble::maak_menubalk(const std::vector<Menupunt>& boom) {
   Lock lock(mutex_);
-  if (!registreer("maak_menubalk", "", false)) return nullptr;
+  if (!registreer("maak_menubalk", "", false)) return platform::Menufout{menulaagfout};
   return std::make_shared<MenuDouble>(boom);
 }
 

@@ -83,6 +83,8 @@ class PlatformDouble : public platform::Platform {
   std::set<std::string> uitvoerbare_types;  // file names the desktop would run
   // Operations (by name, e.g. "toon", "maak_venster:main") that fail.
   void laat_falen(const std::string& operatie);
+  // What the menu layer says when "maak_menubalk" is told to fail.
+  std::string menulaagfout = "the menu layer of the double was told to fail";
   // Tasks run inline unless the test collects them.
   bool taken_verzamelen = false;
   // What happens while the loop runs (after the setup step): the test's
@@ -125,7 +127,7 @@ class PlatformDouble : public platform::Platform {
   void post(std::function<void()> werk) override;
   void taak(std::function<void()> werk) override;
   void start_draad(std::function<void()> werk) override;
-  std::shared_ptr<platform::Menuhandvat> maak_menubalk(const std::vector<Menupunt>& boom) override;
+  platform::Menubalkuitkomst maak_menubalk(const std::vector<Menupunt>& boom) override;
   bool zet_menubalk(const std::string& label, std::shared_ptr<platform::Menuhandvat> balk) override;
   void luister_naar_menu(std::function<void(const std::string& id)> luisteraar) override;
   bool minimaliseer(const std::string& label) override;

@@ -1,6 +1,12 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/opstart.hpp"
 #include "crewdesk/build_settings.hpp"
@@ -9,7 +15,43 @@
 using namespace crewdesk;
 using crewdesk::test_double::PlatformDouble;
 
+// Work that runs on after opstarten has returned must not find the
+// application in a frame that is gone: an address-sanitizer build then
+// reports every use of a returned frame, not only of freed memory.
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options() { return "detect_stack_use_after_return=1"; }
+
 namespace {
+
+// The update feed as seen through a proxy on a loopback port that refuses
+// every connection: each check fails at once, and nothing leaves the machine.
+class WeigerendeFeed {
+ public:
+  WeigerendeFeed() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in adres{};
+    adres.sin_family = AF_INET;
+    adres.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t lengte = sizeof adres;
+    // Bound but not listening: a connection to it is refused.
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&adres), sizeof adres) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&adres), &lengte) != 0) {
+      ADD_FAILURE() << "no loopback port";
+      return;
+    }
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(ntohs(adres.sin_port));
+    for (const char* naam : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::setenv(naam, proxy.c_str(), 1);
+    for (const char* naam : {"no_proxy", "NO_PROXY"}) ::unsetenv(naam);
+  }
+  ~WeigerendeFeed() {
+    for (const char* naam : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(naam);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  WeigerendeFeed(const WeigerendeFeed&) = delete;
+  WeigerendeFeed& operator=(const WeigerendeFeed&) = delete;
+
+ private:
+  int fd_;
+};
 
 std::vector<std::string> zonder_vragen(const std::vector<std::string>& log) {
   // Only the calls that change something, in order.
@@ -78,6 +120,17 @@ TEST(Opstart, FailuresBeforeTheLoopAreFatal) {
   }
 }
 
+TEST(Opstart, AMenuBarThatCannotBeBuiltEndsTheStartWithTheMenuLayersError) {
+  PlatformDouble p;
+  p.laat_falen("maak_menubalk");
+  p.menulaagfout = "no accelerator group for the window";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(opstarten(p), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "error while running Pelmora Crewdesk: setup failed: no accelerator group for the window\n");
+  EXPECT_EQ(p.draden(), 0U);
+}
+
 TEST(Opstart, SecondStartBringsTheMainWindowForward) {
   PlatformDouble p;
   p.tijdens_lus = [&] {
@@ -115,6 +168,52 @@ TEST(Opstart, ToonVensterFallsBackToTheStartWindowAndDropsFailures) {
     EXPECT_EQ(p.log().size(), voor);
   };
   EXPECT_EQ(opstarten(p), 0);
+}
+
+TEST(Opstart, QuittingWhileWorkWaitsLeavesTheApplicationWholeForThatWork) {
+  const WeigerendeFeed feed;
+  struct Afsluiter {
+    const char* naam;
+    std::function<void(PlatformDouble&)> kies;
+  };
+  const std::vector<Afsluiter> afsluiters{
+      {"menu", [](PlatformDouble& p) { p.kies("quit"); }},
+      {"tray", [](PlatformDouble& p) { p.kies("quit-tray"); }},
+      {"page", [](PlatformDouble& p) {
+         platform::Opdrachtverzoek verzoek;
+         verzoek.naam = "afsluiten";
+         verzoek.venster = "start";
+         verzoek.oplossen = [](std::string) {};
+         verzoek.verwerpen = [](std::string) { ADD_FAILURE(); };
+         p.registraties().opdracht(std::move(verzoek));
+       }},
+  };
+  for (const auto& afsluiter : afsluiters) {
+    PlatformDouble p;
+    p.taken_verzamelen = true;  // the feed holds them until the loop has ended
+    std::vector<std::string> antwoorden;
+    p.tijdens_lus = [&] {
+      // The start page's check and the menu's check both wait on the feed
+      // when the user quits.
+      platform::Opdrachtverzoek verzoek;
+      verzoek.naam = "werkomgeving_bereikbaar";
+      verzoek.venster = "start";
+      verzoek.oplossen = [&](std::string json) { antwoorden.push_back(std::move(json)); };
+      verzoek.verwerpen = [](std::string) { ADD_FAILURE(); };
+      p.registraties().opdracht(std::move(verzoek));
+      p.kies("check-update");
+      afsluiter.kies(p);
+    };
+    EXPECT_EQ(opstarten(p), 0) << afsluiter.naam;
+    EXPECT_EQ(p.exit_code(), 0) << afsluiter.naam;
+    ASSERT_EQ(p.open_taken(), 2U) << afsluiter.naam;
+
+    // The loop is over and opstarten has returned; now the feed answers and
+    // the work carries on with the application it was given.
+    p.voer_taken_uit();
+    EXPECT_EQ(antwoorden, std::vector<std::string>{"null"}) << afsluiter.naam;
+    EXPECT_EQ(p.meldingen().size(), 1U) << afsluiter.naam;  // the menu check's "not possible now"
+  }
 }
 
 TEST(Opstart, QuittingIsExitCodeZeroAndNeverVetoed) {

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "app/identiteit.hpp"
 #include "platform/gtk/gobject.hpp"
 #include "platform/gtk/melding.hpp"
+#include "platform/gtk/lokale_instantie.hpp"
 #include "platform/gtk/menubalk.hpp"
 #include "platform/gtk/systeemvak.hpp"
 #include "platform/gtk/webproces/koppeling.hpp"
@@ -89,7 +91,8 @@ platform::Bouwuitkomst GtkPlatform::bouw(const Configuratie& configuratie, platf
                    this);
   GError* fout = nullptr;
   if (!g_application_register(G_APPLICATION(applicatie_), nullptr, &fout)) {
-    // Without a session bus no other instance can be found; this one runs.
+    // No session bus (or a bus error): the name cannot tell the instances
+    // apart, the local lock below does.
     GErrorPtr weg(fout);
     g_application_set_flags(G_APPLICATION(applicatie_), G_APPLICATION_NON_UNIQUE);
     fout = nullptr;
@@ -104,9 +107,32 @@ platform::Bouwuitkomst GtkPlatform::bouw(const Configuratie& configuratie, platf
     g_application_run(G_APPLICATION(applicatie_), 0, nullptr);
     return platform::Doorgestuurd{};
   }
+  // The lock is taken with and without a bus, so that a start without one
+  // still finds an instance that has one.
+  if (neem_lokale_instantie()) return platform::Doorgestuurd{};
   GPtr<GdkPixbuf> icoon(venstericoon());
   gtk_window_set_default_icon(icoon.get());
   return platform::Gebouwd{};
+}
+
+bool GtkPlatform::neem_lokale_instantie() {
+  Startbericht start;
+  std::error_code fout;
+  start.map = std::filesystem::current_path(fout).string();
+  auto uitkomst = LokaleInstantie::neem(configuratie_->app_id, start);
+  if (std::holds_alternative<LokaleInstantie::Doorgestuurd>(uitkomst)) return true;
+  if (const auto* alleen = std::get_if<LokaleInstantie::Alleen>(&uitkomst)) {
+    std::fprintf(stderr, "%s: running without the single-instance lock: %s\n",
+                 std::string(productnaam).c_str(), alleen->reden.c_str());
+    return false;
+  }
+  lokale_instantie_ = std::move(std::get<std::unique_ptr<LokaleInstantie>>(uitkomst));
+  // A start forwarded here is another activation of the application, as
+  // one forwarded over the bus is.
+  lokale_instantie_->luister([this](const Startbericht&) {
+    ui_.post([this] { g_application_activate(G_APPLICATION(applicatie_)); });
+  });
+  return false;
 }
 
 void GtkPlatform::bij_activatie() {
@@ -176,9 +202,9 @@ void GtkPlatform::meld_menukeuze(const std::string& id) {
   for (const auto& luisteraar : luisteraars) luisteraar(id);
 }
 
-std::shared_ptr<platform::Menuhandvat> GtkPlatform::maak_menubalk(const std::vector<Menupunt>& boom) {
-  return ui_.voer_uit<std::shared_ptr<platform::Menuhandvat>>(
-      [&]() -> std::shared_ptr<platform::Menuhandvat> { return GtkMenubalk::bouw(*this, boom); }, nullptr);
+platform::Menubalkuitkomst GtkPlatform::maak_menubalk(const std::vector<Menupunt>& boom) {
+  return ui_.voer_uit<platform::Menubalkuitkomst>([&] { return GtkMenubalk::bouw(*this, boom); },
+                                                  platform::Menufout{"the event loop has ended"});
 }
 
 bool GtkPlatform::zet_menubalk(const std::string& label, std::shared_ptr<platform::Menuhandvat> balk) {

@@ -1,6 +1,7 @@
 // The Linux backend: GTK 3 for windows, WebKitGTK 4.1 for the web views,
 // GDBus for notifications, GIO for the desktop's default handlers, and
-// GtkApplication (a name on the session bus) for the single instance.
+// for the single instance GtkApplication (a name on the session bus) together
+// with a lock and a local socket (lokale_instantie.hpp) for starts without a bus.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -18,6 +19,7 @@ namespace crewdesk::gtk {
 
 struct WebVenster;
 class Systeemvak;
+class LokaleInstantie;
 
 class GtkPlatform final : public platform::Platform {
  public:
@@ -53,7 +55,7 @@ class GtkPlatform final : public platform::Platform {
   std::optional<FysiekeGrootte> binnengrootte(const std::string& label) override;
   std::optional<double> schaalfactor(const std::string& label) override;
   std::optional<std::vector<Monitor>> monitoren() override;
-  std::shared_ptr<platform::Menuhandvat> maak_menubalk(const std::vector<Menupunt>& boom) override;
+  platform::Menubalkuitkomst maak_menubalk(const std::vector<Menupunt>& boom) override;
   bool zet_menubalk(const std::string& label, std::shared_ptr<platform::Menuhandvat> balk) override;
   void luister_naar_menu(std::function<void(const std::string& id)> luisteraar) override;
   bool minimaliseer(const std::string& label) override;
@@ -83,6 +85,9 @@ class GtkPlatform final : public platform::Platform {
 
  private:
   void bij_activatie();
+  // The lock and socket of the single instance; true when this start was
+  // handed to the instance that holds them.
+  bool neem_lokale_instantie();
   // Runs `werk` on the loop thread with the window, or answers `bij_falen`.
   template <typename R, typename F>
   R met_venster(const std::string& label, R bij_falen, F&& werk);
@@ -92,6 +97,7 @@ class GtkPlatform final : public platform::Platform {
   platform::Registraties registraties_;
   const Configuratie* configuratie_ = nullptr;
   GtkApplication* applicatie_ = nullptr;
+  std::unique_ptr<LokaleInstantie> lokale_instantie_;
   WebKitWebContext* webcontext_ = nullptr;
   bool webproces_gekoppeld_ = false;
   std::map<std::string, std::unique_ptr<WebVenster>> vensters_;

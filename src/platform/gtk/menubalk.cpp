@@ -131,14 +131,17 @@ GtkMenubalk::~GtkMenubalk() {
   }
 }
 
-std::shared_ptr<GtkMenubalk> GtkMenubalk::bouw(GtkPlatform& platform, const std::vector<Menupunt>& boom) {
+platform::Menubalkuitkomst GtkMenubalk::bouw(GtkPlatform& platform, const std::vector<Menupunt>& boom) {
   std::shared_ptr<GtkMenubalk> balk(new GtkMenubalk(platform));
   balk->sneltoetsen_ = gtk_accel_group_new();
   balk->balk_ = gtk_menu_bar_new();
+  if (balk->sneltoetsen_ == nullptr || balk->balk_ == nullptr) {
+    return platform::Menufout{"GTK could not create a menu bar"};
+  }
   g_object_ref_sink(balk->balk_);
   for (const auto& punt : boom) {
     GtkWidget* w = balk->maak(punt);
-    if (w == nullptr) return nullptr;
+    if (w == nullptr) return platform::Menufout{"GTK could not create the menu entry '" + punt.tekst + "'"};
     gtk_menu_shell_append(GTK_MENU_SHELL(balk->balk_), w);
   }
   gtk_widget_show_all(balk->balk_);

@@ -15,8 +15,9 @@ class GtkPlatform;
 
 class GtkMenubalk final : public platform::Menuhandvat {
  public:
-  // Builds the whole bar; nothing when the toolkit fails. Loop thread only.
-  static std::shared_ptr<GtkMenubalk> bouw(GtkPlatform& platform, const std::vector<Menupunt>& boom);
+  // Builds the whole bar, or says which entry the toolkit could not make.
+  // Loop thread only.
+  static platform::Menubalkuitkomst bouw(GtkPlatform& platform, const std::vector<Menupunt>& boom);
   ~GtkMenubalk() override;
   GtkMenubalk(const GtkMenubalk&) = delete;
   GtkMenubalk& operator=(const GtkMenubalk&) = delete;

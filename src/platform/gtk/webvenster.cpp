@@ -13,6 +13,7 @@
 #include "platform/gtk/gobject.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "platform/gtk/ingebed.hpp"
+#include "platform/gtk/vensterfuncties.hpp"
 #include "platform/gtk/webproces/berichten.hpp"
 #include "platform/gtk/webproces/koppeling.hpp"
 
@@ -635,6 +636,7 @@ WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties
   gtk_window_set_resizable(w->venster, opties.vergrootbaar ? TRUE : FALSE);
   gtk_window_set_decorated(w->venster, opties.decoraties ? TRUE : FALSE);
   gtk_window_set_deletable(w->venster, opties.sluitbaar ? TRUE : FALSE);
+  beperk_vensterfuncties(w->venster, opties);
   gtk_window_set_accept_focus(w->venster, TRUE);
   if (opties.gecentreerd) gtk_window_set_position(w->venster, GTK_WIN_POS_CENTER);
   if (opties.positie) {

@@ -246,6 +246,21 @@ class XWindow:
         prop = self._property("_NET_FRAME_EXTENTS", Xatom.CARDINAL)
         return tuple(int(v) for v in prop.value) if prop is not None and len(prop.value) == 4 else None
 
+    def allowed_actions(self):
+        """The short names of _NET_WM_ALLOWED_ACTIONS the window manager grants
+        the window, e.g. {"move", "minimize", "close"}."""
+        prop = self._property("_NET_WM_ALLOWED_ACTIONS", Xatom.ATOM)
+        prefix = "_NET_WM_ACTION_"
+        return {self._x.atom_name(a)[len(prefix):].lower() for a in prop.value} if prop is not None else set()
+
+    def motif_hints(self):
+        """_MOTIF_WM_HINTS the program set, as a dict of flags, functions,
+        decorations (numbers), or None when the window has none."""
+        prop = self._property("_MOTIF_WM_HINTS")
+        if prop is None or len(prop.value) < 3:
+            return None
+        return {"flags": int(prop.value[0]), "functions": int(prop.value[1]), "decorations": int(prop.value[2])}
+
     def protocols(self):
         """Names of the WM_PROTOCOLS the window takes part in."""
         atoms = self.raw.get_wm_protocols() or []
