@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/configuratie.hpp"
 #include "app/identiteit.hpp"
 
 namespace crewdesk {
@@ -67,6 +68,9 @@ PopupBesluit nieuw_venster_verzoek(std::string_view url, const VensterKenmerken&
                                    std::string_view host_name, std::string_view document_naam) {
   const auto u = parse_url(url);
   if (!u) return Weigeren{};
+  // The program's own pages (the start page and its bridge) are never a
+  // remote page's pop-up.
+  if (u->scheme == lokaal_schema) return Weigeren{};
   const bool op_host = op_webapp_host(*u, host_name);
   if (is_web_scheme(*u) && !op_host) return ExternOpenen{u->href};
   if (op_host && u->path.find("/download") != std::string::npos) {

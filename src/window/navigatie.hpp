@@ -67,7 +67,8 @@ struct Weigeren {
 using PopupBesluit = std::variant<ExternOpenen, HoofdvensterNavigeren, DocumentvensterMaken, Weigeren>;
 
 // Decides a pop-up requested by the main window. `document_naam` is the
-// interface text for "Document" in the current language.
+// interface text for "Document" in the current language. A pop-up to the
+// program's own origin is refused.
 PopupBesluit nieuw_venster_verzoek(std::string_view url, const VensterKenmerken& kenmerken,
                                    std::string_view host_name, std::string_view document_naam);
 

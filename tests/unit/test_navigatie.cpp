@@ -159,6 +159,12 @@ TEST(NieuwVensterVerzoek, ChoosesBrowserDownloadOrDocumentWindow) {
     EXPECT_EQ(std::get<DocumentvensterMaken>(b).url, parse_url(url)->href);
   }
 
+  // Pages of the program's own origin never open from a page.
+  for (const char* url : {"crewdesk://localhost/", "crewdesk://localhost/index.html", "CREWDESK://localhost/x",
+                          "crewdesk://other/", "crewdesk:x"}) {
+    EXPECT_EQ(besluit(url), PopupBesluit{Weigeren{}}) << url;
+  }
+
   EXPECT_EQ(besluit("not a url"), PopupBesluit{Weigeren{}});
   EXPECT_EQ(besluit("https://exa mple.example/"), PopupBesluit{Weigeren{}});
 }
