@@ -104,7 +104,8 @@ class InstanceLock(unittest.TestCase):
                     main = h.main_window(s, app)
                     self.assertEqual(stat.S_IMODE(os.lstat(private).st_mode), 0o700)
                     self.assertEqual(lock_files(private), [h.APP_ID + ".lock", h.APP_ID + ".sock"])
-                    self.assertEqual(os.listdir(open_folder), [])
+                    # (The web processes' sandbox keeps its own files there.)
+                    self.assertEqual([n for n in os.listdir(open_folder) if n.startswith(h.APP_ID)], [])
 
                     main.iconify()
                     wait_until(lambda: minimised(main), h.STEP_TIMEOUT_S, what="the main window to be minimised")

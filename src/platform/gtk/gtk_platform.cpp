@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "app/identiteit.hpp"
@@ -24,6 +27,20 @@ extern "C" char** environ;
 namespace crewdesk::gtk {
 
 namespace {
+
+// bubblewrap will not start when a folder it binds from the user's
+// environment exists but is no folder (a file at XDG_CONFIG_HOME, say), and
+// WebKit then ends the whole program. The name of the first such folder, if
+// any: a home like that runs its web content unconfined rather than not at
+// all, and says so.
+std::optional<std::string> zandbak_hindernis() {
+  for (const gchar* map : {g_get_user_config_dir(), g_get_user_cache_dir(), g_get_user_data_dir(),
+                           g_get_user_runtime_dir()}) {
+    struct stat st {};
+    if (map != nullptr && ::stat(map, &st) == 0 && !S_ISDIR(st.st_mode)) return std::string(map);
+  }
+  return std::nullopt;
+}
 
 platform::Vensteropties opties_van(const Vensterinstelling& v) {
   platform::Vensteropties o;
@@ -309,7 +326,11 @@ WebKitWebContext* GtkPlatform::webcontext() {
   // Web content runs in bubblewrap's sandbox: a page that breaks out of the
   // engine still sees no home folder, no session bus and no network of its
   // own. It has to be switched on before the first web process starts.
-  webkit_web_context_set_sandbox_enabled(webcontext_, TRUE);
+  if (const auto hindernis = zandbak_hindernis()) {
+    g_warning("%s is not a folder: the web content runs without its sandbox", hindernis->c_str());
+  } else {
+    webkit_web_context_set_sandbox_enabled(webcontext_, TRUE);
+  }
   // The web application's sign-in survives a restart, as in a browser.
   GChars koekjes(g_build_filename(data.get(), "cookies.sqlite", nullptr));
   webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(webcontext_), koekjes.get(),
