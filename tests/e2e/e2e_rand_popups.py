@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Pop-ups of the main window: pages of the application host open in document
-windows of their own (numbered, titled, sized, still linked to their opener),
+windows of their own (numbered, titled, sized and placed as asked, on the
+program's background colour, still linked to their opener),
 other hosts go to the desktop's default handler, and pop-ups to a download
 address of the application become downloads of the main window.
 
@@ -18,6 +19,7 @@ sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True
 
 from e2e_rand_helpers import ClientTestCase, document_windows, wait_report, window_title  # noqa: E402
+from e2e_start_helpers import colour_count, pixels  # noqa: E402
 from harness import wait_until  # noqa: E402
 
 ELDERS = "elders.example.test"
@@ -29,6 +31,18 @@ SLOW_PAGE = {"delay_s": SLOW_PAGE_S, "content_type": "text/html; charset=utf-8",
              "body": "<!doctype html><title>Traag</title><p>Een trage pagina</p>"
                      "<script src=\"/static/app.js\"></script>"}
 
+# A page with nothing of its own to paint, and one that never answers: all a
+# window shows of them is the background under the page.
+EMPTY_PAGE = {"content_type": "text/html; charset=utf-8", "body": "<!doctype html><title>Leeg</title>"}
+# The program's background colour (#F5F8FC) as the X server holds a pixel: blue, green, red.
+BACKGROUND_PIXEL = bytes((0xFC, 0xF8, 0xF5))
+# The smallest page area a document window can be given.
+MINIMUM_SIZE = (480, 360)
+# Positions a page asks for (left, top): where the window's outer top-left
+# corner, frame included, lands on the screen. Either coordinate may be 0,
+# and (0, 0) is a position like any other.
+POSITIONS = ((50, 60), (300, 200), (0, 120), (200, 0), (0, 0))
+
 
 def page_title(page):
     """The title a lab page was asked for, from its reported path and query."""
@@ -39,7 +53,7 @@ class DocumentWindows(ClientTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.client.set_routes(**{"/traag": SLOW_PAGE})
+        cls.client.set_routes(**{"/traag": SLOW_PAGE, "/leeg": EMPTY_PAGE, "/stil": "silent"})
 
     def document_windows(self):
         return document_windows(self.c.session)
@@ -175,6 +189,58 @@ class DocumentWindows(ClientTestCase):
         self.c.assert_still_on(title, "venster")
         self.size(window, (1000, 700))
         self.close(window, role)
+
+    def test_h_a_requested_position_places_the_window_there(self):
+        for position in POSITIONS:
+            with self.subTest(position=position):
+                before = self.document_windows()
+                left, top = position
+                self.c.act("open", f"/rooster?positie={left}-{top}",
+                           features=f"left={left},top={top},width=600,height=400")
+                role, window = self.new_document_window(before)
+                self.c.wait_title(window_title("Rooster"), window=window)
+                self.size(window, (720, 560))
+                try:
+                    wait_until(lambda: tuple(window.frame_geometry()[:2]) == position, 30,
+                               what=f"the window at {position}")
+                except AssertionError:
+                    self.assertEqual(tuple(window.frame_geometry()[:2]), position)
+                finally:
+                    self.close(window, role)
+
+    def test_i_a_document_window_is_never_smaller_than_the_minimum(self):
+        before = self.document_windows()
+        self.c.act("open", "/rooster?venster=klein", features="width=400,height=300")
+        role, window = self.new_document_window(before)
+        self.c.wait_title(window_title("Rooster"), window=window)
+        self.size(window, (720, 560))
+        window.resize(300, 200)
+        self.size(window, MINIMUM_SIZE)
+        window.resize(600, 400)
+        self.size(window, (600, 400))
+        self.close(window, role)
+
+    def test_j_the_background_colour_shows_under_the_page(self):
+        # Before the page answers, and around a page that paints nothing.
+        for path in ("/stil", "/leeg"):
+            with self.subTest(path=path):
+                before = self.document_windows()
+                self.c.act("open", path, features="width=800,height=600")
+                role, window = self.new_document_window(before)
+                if path == "/leeg":
+                    self.c.wait_title(window_title("Leeg"), window=window)
+                self.size(window, (800, 600))
+                self.c.raise_window(window)
+                area = window.geometry()
+
+                def one_colour():
+                    data = pixels(self.c.session, area)
+                    return data if colour_count(data) == 1 else None
+                try:
+                    data = wait_until(one_colour, 30, what="a page area of one colour")
+                finally:
+                    self.close(window, role)
+                self.assertEqual(data[:3], BACKGROUND_PIXEL, f"the page area of {path} is not the background colour")
 
 
 if __name__ == "__main__":

@@ -143,7 +143,26 @@ bool mag_nu_beoordelen(WebVenster& w, const std::string& url, WebKitNavigationTy
   return melding && melding->formulier && zonder_query(melding->url) == zonder_query(url);
 }
 
+// The page's window.open is running (or has returned): whether its features
+// name a position. Only the pop-up of that call reads it.
+void neem_popupkenmerken(WebVenster& w, GVariant* inhoud) {
+  if (inhoud == nullptr || !g_variant_is_of_type(inhoud, G_VARIANT_TYPE(webproces::type_popupkenmerken))) return;
+  const gchar* wat = nullptr;
+  g_variant_get(inhoud, "(&s)", &wat);
+  if (g_strcmp0(wat, "positie") == 0) {
+    w.popup_met_positie = true;
+  } else if (g_strcmp0(wat, "geen") == 0) {
+    w.popup_met_positie = false;
+  } else {
+    w.popup_met_positie.reset();
+  }
+}
+
 gboolean bij_webprocesbericht(WebKitWebView*, WebKitUserMessage* bericht, gpointer data) {
+  if (g_strcmp0(webkit_user_message_get_name(bericht), webproces::bericht_popupkenmerken) == 0) {
+    neem_popupkenmerken(*static_cast<WebVenster*>(data), webkit_user_message_get_parameters(bericht));
+    return TRUE;
+  }
   if (g_strcmp0(webkit_user_message_get_name(bericht), webproces::bericht_kadernavigatie) != 0) return FALSE;
   GVariant* inhoud = webkit_user_message_get_parameters(bericht);
   if (inhoud == nullptr || !g_variant_is_of_type(inhoud, G_VARIANT_TYPE(webproces::type_kadernavigatie))) return TRUE;
@@ -243,6 +262,8 @@ gboolean bij_beleid(WebKitWebView*, WebKitPolicyDecision* besluit, WebKitPolicyD
 GtkWidget* bij_popup(WebKitWebView* view, WebKitNavigationAction* actie, gpointer data) {
   auto* w = static_cast<WebVenster*>(data);
   if (w->lokaal || !w->handlers.nieuw_venster) return nullptr;
+  // Counts for this pop-up only, whatever becomes of it.
+  const bool positie_gevraagd = std::exchange(w->popup_met_positie, std::nullopt).value_or(false);
   platform::PopupVerzoek verzoek{verzoek_url(actie), std::nullopt, std::nullopt};
   const platform::PopupAntwoord antwoord = w->handlers.nieuw_venster(verzoek);
   const auto* venster = std::get_if<platform::PopupVenster>(&antwoord);
@@ -255,6 +276,7 @@ GtkWidget* bij_popup(WebKitWebView* view, WebKitNavigationAction* actie, gpointe
   WebVenster* nieuw = w->platform.bouw_venster(opties, view);
   if (nieuw == nullptr) return nullptr;
   nieuw->zichtbaar_na_klaar = tonen;
+  nieuw->positie_gevraagd = positie_gevraagd;
   nieuw->kenmerken_toepassen = venster->kenmerken_toepassen;
   return GTK_WIDGET(nieuw->view);
 }
@@ -266,7 +288,9 @@ void bij_klaar_om_te_tonen(WebKitWebView* view, gpointer data) {
     webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &g);
     platform::PopupVerzoek kenmerken{als_tekst(webkit_web_view_get_uri(view)), std::nullopt, std::nullopt};
     if (g.width > 0 && g.height > 0) kenmerken.grootte = LogischeGrootte{double(g.width), double(g.height)};
-    if (g.x != 0 || g.y != 0) kenmerken.positie = LogischePositie{double(g.x), double(g.y)};
+    // The engine leaves (0, 0) where no position was asked for; the web
+    // process said whether this pop-up's features named one.
+    if (g.x != 0 || g.y != 0 || w->positie_gevraagd) kenmerken.positie = LogischePositie{double(g.x), double(g.y)};
     w->kenmerken_toepassen(kenmerken, w->opties);
     gtk_window_resize(w->venster, int(std::lround(w->opties.binnengrootte.breedte)),
                       int(std::lround(w->opties.binnengrootte.hoogte)));
@@ -579,6 +603,7 @@ WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties
                            .volledig_scherm = false, .gevraagd_volledig_scherm = std::nullopt,
                            .zichtbaar_na_klaar = true, .in_beeld = false, .laatste_geometrie = std::nullopt,
                            .beoordeelde_url = {}, .geweigerde_url = {}, .kadernavigatie = std::nullopt,
+                           .popup_met_positie = std::nullopt, .positie_gevraagd = false,
                            .kenmerken_toepassen = {},
                            .opties = opties, .menubalk = nullptr};
 

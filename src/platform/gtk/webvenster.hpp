@@ -56,6 +56,11 @@ struct WebVenster {
     gint64 tijd = 0;
   };
   std::optional<Kadernavigatie> kadernavigatie;
+  // Reported by the web process while the page's window.open runs: whether
+  // its features name a position. Taken by the pop-up that call opens.
+  std::optional<bool> popup_met_positie;
+  // This pop-up's opener asked for a position, also where it reads (0, 0).
+  bool positie_gevraagd = false;
   // Pop-ups: their requested size and position arrive after the window exists.
   std::function<void(const platform::PopupVerzoek&, platform::Vensteropties&)> kenmerken_toepassen;
   platform::Vensteropties opties;

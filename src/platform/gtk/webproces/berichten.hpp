@@ -23,4 +23,12 @@ inline constexpr const char* type_paginascripts = "(tas)";
 inline constexpr const char* bericht_kadernavigatie = "crewdesk-kadernavigatie";
 inline constexpr const char* type_kadernavigatie = "(ss)";
 
+// Extension -> program, around a page's own call of window.open: before it,
+// whether its features name a position ("positie" or "geen"); after it
+// returns, "klaar". The engine reports a requested position of (0, 0) the
+// same as none; this tells them apart for the pop-up this call opens, and
+// for nothing else. Message: (s).
+inline constexpr const char* bericht_popupkenmerken = "crewdesk-popupkenmerken";
+inline constexpr const char* type_popupkenmerken = "(s)";
+
 }  // namespace crewdesk::gtk::webproces

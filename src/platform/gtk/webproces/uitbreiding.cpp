@@ -12,6 +12,9 @@
 //   (at their response), and forms the top-level document sends, the only
 //   forms the program judges early: a form.submit() by script fires no submit
 //   event, so a frame's scripted form would otherwise pass for the window's.
+// - Whether a window.open call names a position. The engine reports a
+//   requested position of (0, 0) the same as none; the page's window.open is
+//   wrapped to say which, around the call and for that call's pop-up only.
 #include <jsc/jsc.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -20,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/vensterkenmerken.hpp"
 #include "platform/gtk/webproces/berichten.hpp"
 
 namespace {
@@ -128,6 +132,69 @@ void bij_schoon_kadervenster(WebKitScriptWorld* wereld, WebKitWebPage* pagina, W
   g_object_unref(context);
 }
 
+// The page's own window.open, wrapped. What the page may do with the wrapper
+// (call it with any features, replace it, call it from another frame of the
+// same origin) changes at most where the pop-up of that very call appears.
+struct Openwikkel {
+  WebKitWebExtension* extensie;
+  std::uint64_t pagina;
+  JSCValue* origineel;
+};
+
+void meld_popup(const Openwikkel& w, const char* wat) {
+  WebKitWebPage* pagina = webkit_web_extension_get_page(w.extensie, w.pagina);
+  if (pagina == nullptr) return;
+  GVariant* inhoud = g_variant_new(berichten::type_popupkenmerken, wat);
+  webkit_web_page_send_message_to_view(pagina, webkit_user_message_new(berichten::bericht_popupkenmerken, inhoud),
+                                       nullptr, nullptr, nullptr);
+}
+
+JSCValue* open_gewikkeld(GPtrArray* args, gpointer data) {
+  const auto& w = *static_cast<const Openwikkel*>(data);
+  bool positie = false;
+  if (args->len >= 3) {
+    auto* kenmerken = static_cast<JSCValue*>(g_ptr_array_index(args, 2));
+    // The engine's own reading: undefined is no features; anything else is
+    // turned into text (which may run the page's toString, as it would).
+    if (!jsc_value_is_undefined(kenmerken)) {
+      gchar* tekst = jsc_value_to_string(kenmerken);
+      if (tekst != nullptr) positie = crewdesk::kenmerken_geven_positie(tekst);
+      g_free(tekst);
+    }
+  }
+  // The pop-up is asked for inside the call, between these two reports, on
+  // the same channel: a report cannot outlive its own call.
+  meld_popup(w, positie ? "positie" : "geen");
+  JSCValue* uitkomst =
+      jsc_value_function_callv(w.origineel, args->len, reinterpret_cast<JSCValue**>(args->pdata));
+  meld_popup(w, "klaar");
+  return uitkomst;
+}
+
+void bij_schoon_hoofdwereld(WebKitScriptWorld* wereld, WebKitWebPage* pagina, WebKitFrame* kader, gpointer data) {
+  auto& u = *static_cast<Uitbreiding*>(data);
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(kader, wereld);
+  JSCValue* venster = jsc_context_get_global_object(context);
+  JSCValue* origineel = jsc_value_object_get_property(venster, "open");
+  if (origineel != nullptr && jsc_value_is_function(origineel)) {
+    auto* wikkel = new Openwikkel{u.extensie, webkit_web_page_get_id(pagina), origineel};
+    JSCValue* gewikkeld = jsc_value_new_function_variadic(
+        context, "open", G_CALLBACK(open_gewikkeld), wikkel,
+        [](gpointer p) {
+          auto* w = static_cast<Openwikkel*>(p);
+          g_object_unref(w->origineel);
+          delete w;
+        },
+        JSC_TYPE_VALUE);
+    jsc_value_object_set_property(venster, "open", gewikkeld);
+    g_object_unref(gewikkeld);
+  } else if (origineel != nullptr) {
+    g_object_unref(origineel);
+  }
+  g_object_unref(venster);
+  g_object_unref(context);
+}
+
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extensie,
@@ -146,6 +213,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
   }
   g_signal_connect(extensie, "user-message-received", G_CALLBACK(bij_bericht), u);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(bij_schoon_venster), u);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(bij_schoon_hoofdwereld), u);
   u->kaderwereld = webkit_script_world_new_with_name("crewdesk-kaders");
   g_signal_connect(u->kaderwereld, "window-object-cleared", G_CALLBACK(bij_schoon_kadervenster), u);
 }
