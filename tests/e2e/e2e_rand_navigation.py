@@ -263,6 +263,18 @@ class LinksInsideAnIframe(unittest.TestCase):
         g = self.c.main.geometry()
         self.c.click_at(g.width // 2, self.FRAME_Y)
 
+    def assert_handed_over_not_shown(self, mark, page):
+        """The page `page` of the other host, which a link of the frame leads
+        the whole window to, went to the desktop and was not shown."""
+        def outcome():
+            self.c.program.assert_running()
+            if f"https://{ELDERS}{page}" in self.c.handed_over_since(mark):
+                return "handed over"
+            shown = [r for r in reports("marker", since=mark[0]) if r["pagina"] == page]
+            return "shown in the window" if shown else None
+        result = wait_until(outcome, 30, what="the link to leave the window for the other host")
+        self.assertEqual(result, "handed over", f"a page of {ELDERS} was shown in the window")
+
     def test_a_link_inside_an_iframe_to_another_host_stays_in_the_iframe(self):
         inner = lab_query("link", f"https://{ELDERS}/embed?in=kader", "Kader1", target="_self")
         mark = self.frame_page(inner, "Kader1")
@@ -288,15 +300,7 @@ class LinksInsideAnIframe(unittest.TestCase):
         self.c.now_at("/iframe")
         self.wait_ran(mark, "/kader2?client_id=x")
         self.click_in_frame()
-
-        def outcome():
-            self.c.program.assert_running()
-            if f"https://{ELDERS}/?van=formulier" in self.c.handed_over_since(mark):
-                return "handed over"
-            shown = [r for r in reports("marker", since=mark[0]) if r["pagina"] == "/?van=formulier"]
-            return "shown in the window" if shown else None
-        result = wait_until(outcome, 30, what="the link to leave the window for the other host")
-        self.assertEqual(result, "handed over", f"a page of {ELDERS} was shown in the window")
+        self.assert_handed_over_not_shown(mark, "/?van=formulier")
         self.assertEqual(self.c.handed_over_since(mark), [f"https://{ELDERS}/?van=formulier"],
                          "the frame's form itself went to the desktop")
         self.c.set_routes()
@@ -316,15 +320,7 @@ class LinksInsideAnIframe(unittest.TestCase):
         self.click_in_frame()
         self.wait_ran(mark, "/kader2?redirect_uri=x")
         self.click_in_frame()
-
-        def outcome():
-            self.c.program.assert_running()
-            if f"https://{ELDERS}/?van=kader" in self.c.handed_over_since(mark):
-                return "handed over"
-            shown = [r for r in reports("marker", since=mark[0]) if r["pagina"] == "/?van=kader"]
-            return "shown in the window" if shown else None
-        result = wait_until(outcome, 30, what="the link to leave the window for the other host")
-        self.assertEqual(result, "handed over", f"a page of {ELDERS} was shown in the window")
+        self.assert_handed_over_not_shown(mark, "/?van=kader")
         self.c.set_routes()
         self.c.wait_title(window_title("Iframe"))
         self.assertEqual(self.c.requests_since(mark, host=ELDERS, path="/"), [])
