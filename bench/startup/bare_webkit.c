@@ -102,6 +102,8 @@ int main(int argc, char** argv) {
   WebKitWebContext* context =
       WEBKIT_WEB_CONTEXT(g_object_new_with_properties(WEBKIT_TYPE_WEB_CONTEXT, count, names, values));
   for (guint i = 0; i < count; ++i) g_value_unset(&values[i]);
+  /* Web processes in bubblewrap's sandbox, as the client runs them. */
+  if (option(argc, argv, "--sandbox") != NULL) webkit_web_context_set_sandbox_enabled(context, TRUE);
 
   const char* model = option(argc, argv, "--cache-model");
   if (model != NULL) {

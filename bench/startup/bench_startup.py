@@ -49,7 +49,8 @@ import Xlib.error  # noqa: E402
 
 SCREEN = "1600x1200x24"
 START_SIZE = (460, 520)
-MAIN_SIZE = (1400, 900)
+MAIN_SIZE = (1400, 900)  # the page's area; the client's window adds its menu bar above it
+MENU_BAR_MAX = 60
 TIMEOUT_S = 120
 SETTLE_S = 3.0
 POLL_S = 0.01
@@ -65,6 +66,7 @@ VARIANTS = {
     "bare, memory pressure 1000 MB / 5 %": (["--memory-limit=1000"], "WebKitMemoryPressureSettings"),
     "bare, no process swap": (["--process-swap=off"], "process-swap-on-cross-site-navigation-enabled"),
     "bare, no hardware acceleration": (["--no-acceleration"], "hardware-acceleration-policy NEVER"),
+    "bare, sandbox": (["--sandbox"], "web processes in bubblewrap's sandbox, as the client"),
     "bare, all four above": (["--cache-model=viewer", "--memory-limit=1000", "--process-swap=off",
                               "--no-acceleration"], ""),
     "bare + start window": (["--start-window"], "two views in one context, as the client"),
@@ -156,6 +158,13 @@ def loaded_at(since_wall):
 
 # --- one run ----------------------------------------------------------------------------
 
+def is_main_size(size):
+    """A window whose page area is MAIN_SIZE: the bare window itself, or the
+    client's window with its menu bar on top."""
+    width, height = size
+    return width == MAIN_SIZE[0] and MAIN_SIZE[1] <= height <= MAIN_SIZE[1] + MENU_BAR_MAX
+
+
 def measure(argv, first_size):
     """Starts `argv` in a fresh session and returns its figures (seconds from
     process start, MiB). `first_size`: the size of the first window it shows."""
@@ -181,7 +190,7 @@ def measure(argv, first_size):
                         note("window", now)
                         if "first paint" not in seen and painted(s, rect):
                             note("first paint", now)
-                    if size == MAIN_SIZE:
+                    if is_main_size(size):
                         note("main mapped", now)
                         if "page shown" in seen and painted(s, _page_area(rect)):
                             note("page painted", now)
