@@ -263,6 +263,14 @@ class LinksInsideAnIframe(unittest.TestCase):
         g = self.c.main.geometry()
         self.c.click_at(g.width // 2, self.FRAME_Y)
 
+    def other_host_in_frame(self, path):
+        """Shows /iframe with the other host's page `path` inside; returns the mark before."""
+        mark = self.c.mark()
+        self.c.act("link", "/iframe?src=" + urllib.parse.quote(f"https://{ELDERS}{path}", safe=""))
+        self.c.wait_title(window_title("Iframe"))
+        self.c.now_at("/iframe")
+        return mark
+
     def assert_handed_over_not_shown(self, mark, page):
         """The page `page` of the other host, which a link of the frame leads
         the whole window to, went to the desktop and was not shown."""
@@ -294,10 +302,7 @@ class LinksInsideAnIframe(unittest.TestCase):
         # leads the whole window to the other host's site.
         self.c.set_routes(**{f"{ELDERS}/kaderform": scripted_form(f"https://{ELDERS}/kader2", {"client_id": "x"}),
                              f"{ELDERS}/kader2": covering_link(f"https://{ELDERS}/?van=formulier", "_top")})
-        mark = self.c.mark()
-        self.c.act("link", "/iframe?src=" + urllib.parse.quote(f"https://{ELDERS}/kaderform", safe=""))
-        self.c.wait_title(window_title("Iframe"))
-        self.c.now_at("/iframe")
+        mark = self.other_host_in_frame("/kaderform")
         self.wait_ran(mark, "/kader2?client_id=x")
         self.click_in_frame()
         self.assert_handed_over_not_shown(mark, "/?van=formulier")
@@ -312,10 +317,7 @@ class LinksInsideAnIframe(unittest.TestCase):
         # leads the whole window to its own site.
         self.c.set_routes(**{f"{ELDERS}/kader": covering_link(f"https://{ELDERS}/kader2?redirect_uri=x", "_self"),
                              f"{ELDERS}/kader2": covering_link(f"https://{ELDERS}/?van=kader", "_top")})
-        mark = self.c.mark()
-        self.c.act("link", "/iframe?src=" + urllib.parse.quote(f"https://{ELDERS}/kader", safe=""))
-        self.c.wait_title(window_title("Iframe"))
-        self.c.now_at("/iframe")
+        mark = self.other_host_in_frame("/kader")
         self.wait_ran(mark, "/kader")
         self.click_in_frame()
         self.wait_ran(mark, "/kader2?redirect_uri=x")

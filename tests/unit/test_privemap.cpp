@@ -4,12 +4,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+
+#include "tijdelijke_map.hpp"
 
 namespace fs = std::filesystem;
 using crewdesk::geschikte_basis;
@@ -19,16 +20,6 @@ namespace {
 
 class Privemap : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string sjabloon = (fs::temp_directory_path() / "privemap-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(sjabloon.data()), nullptr);
-    map_ = sjabloon;
-  }
-  void TearDown() override {
-    std::error_code weg;
-    fs::remove_all(map_, weg);
-  }
-
   fs::path map(const std::string& naam, mode_t modus) {
     const fs::path pad = map_ / naam;
     EXPECT_EQ(::mkdir(pad.c_str(), 0700), 0);
@@ -36,7 +27,8 @@ class Privemap : public testing::Test {
     return pad;
   }
 
-  fs::path map_;
+  crewdesk::test_double::TijdelijkeMap tijdelijk_;
+  const fs::path& map_ = tijdelijk_.pad();
 };
 
 TEST_F(Privemap, OnlyAFolderNobodyElseCanWriteIsABase) {
