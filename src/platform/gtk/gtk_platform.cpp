@@ -14,6 +14,7 @@
 
 #include "app/identiteit.hpp"
 #include "platform/gtk/gobject.hpp"
+#include "platform/gtk/grafische_omgeving.hpp"
 #include "platform/gtk/melding.hpp"
 #include "platform/gtk/lokale_instantie.hpp"
 #include "platform/gtk/menubalk.hpp"
@@ -343,6 +344,16 @@ WebKitWebContext* GtkPlatform::webcontext() {
               "window that opened them");
   }
   return webcontext_;
+}
+
+Versnelling GtkPlatform::versnelling() {
+  if (versnelling_) return *versnelling_;
+  const Grafische_omgeving omgeving = lees_grafische_omgeving();
+  if (omgeving.keuze && !gekozen_versnelling(omgeving.keuze) && *omgeving.keuze != "auto") {
+    g_warning("CREWDESK_ACCELERATION=%s is not one of on, off, auto: the machine decides", omgeving.keuze->c_str());
+  }
+  versnelling_ = kies_versnelling(omgeving);
+  return *versnelling_;
 }
 
 WebVenster* GtkPlatform::zoek(const std::string& label) {

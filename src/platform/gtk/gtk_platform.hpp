@@ -9,8 +9,10 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "common/versnelling.hpp"
 #include "platform/gtk/ui_draad.hpp"
 #include "platform/platform.hpp"
 #include "platform/taakpool.hpp"
@@ -76,6 +78,8 @@ class GtkPlatform final : public platform::Platform {
   WebKitWebContext* webcontext();
   // Whether the web processes run the program's extension (see webproces/).
   bool webproces_gekoppeld() { return webcontext() != nullptr && webproces_gekoppeld_; }
+  // Whether the web views composite with GL, decided once for the program's life.
+  Versnelling versnelling();
   WebVenster* zoek(const std::string& label);
   // Builds a window; `gerelateerd` is the opener's view for a pop-up.
   WebVenster* bouw_venster(const platform::Vensteropties& opties, WebKitWebView* gerelateerd);
@@ -100,6 +104,7 @@ class GtkPlatform final : public platform::Platform {
   std::unique_ptr<LokaleInstantie> lokale_instantie_;
   WebKitWebContext* webcontext_ = nullptr;
   bool webproces_gekoppeld_ = false;
+  std::optional<Versnelling> versnelling_;
   std::map<std::string, std::unique_ptr<WebVenster>> vensters_;
   std::vector<std::function<void(const std::string&)>> menuluisteraars_;
   std::map<std::string, std::unique_ptr<Systeemvak>> systeemvakken_;

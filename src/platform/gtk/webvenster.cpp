@@ -626,6 +626,11 @@ WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties
   g_object_set(instellingen.get(), "enable-developer-extras", FALSE, "allow-file-access-from-file-urls", FALSE,
                "allow-universal-access-from-file-urls", FALSE, "javascript-can-open-windows-automatically", TRUE,
                "enable-back-forward-navigation-gestures", FALSE, nullptr);
+  if (platform.versnelling() == Versnelling::uit) {
+    // GL compositing on a software renderer draws later and holds more
+    // memory than drawing without it.
+    webkit_settings_set_hardware_acceleration_policy(instellingen.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 
   GtkWidget* view = nullptr;
   if (gerelateerd != nullptr) {
