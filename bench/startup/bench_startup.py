@@ -56,6 +56,16 @@ SETTLE_S = 3.0
 POLL_S = 0.01
 FEED_HOLD_S = 8
 HELD = f"client, feed held {FEED_HOLD_S} s"
+CLIENT = "client (crewdesk)"
+# The client's own rows: (name, feed held, environment). The client chooses
+# GL compositing from the machine; CREWDESK_ACCELERATION forces it each way.
+CLIENT_ROWS = (
+    (CLIENT, False, {}),
+    ("client, acceleration forced on", False, {"CREWDESK_ACCELERATION": "on"}),
+    ("client, acceleration forced off", False, {"CREWDESK_ACCELERATION": "off"}),
+    (HELD, True, {}),
+    (f"client, feed held {FEED_HOLD_S} s, acceleration on", True, {"CREWDESK_ACCELERATION": "on"}),
+)
 LOADED_REPORT = "brug"  # the stand-in's start page reports this after its scripts ran
 X_ERRORS = (Xlib.error.BadWindow, Xlib.error.BadDrawable, Xlib.error.BadMatch, Xlib.error.BadValue)
 
@@ -165,13 +175,13 @@ def is_main_size(size):
     return width == MAIN_SIZE[0] and MAIN_SIZE[1] <= height <= MAIN_SIZE[1] + MENU_BAR_MAX
 
 
-def measure(argv, first_size):
+def measure(argv, first_size, extra_env=None):
     """Starts `argv` in a fresh session and returns its figures (seconds from
     process start, MiB). `first_size`: the size of the first window it shows."""
     with Session(tray=True, screen=SCREEN) as s:
         start_wall = time.time()
         start = time.monotonic()
-        program = s.launch(argv, name="measured")
+        program = s.launch(argv, extra_env=extra_env, name="measured")
         seen = {}
 
         def note(event, when):
@@ -290,6 +300,25 @@ def report(rows, runs, sizes, client):
         print(f"client binary {client}: {full / 1024 / 1024:.2f} MiB, stripped {stripped / 1024 / 1024:.2f} MiB")
 
 
+RATIOS = (("first paint", "first paint"), ("page painted", "page drawn"), ("memory settled", "PSS +3 s"))
+
+
+def ratios(rows):
+    """Each client row beside the bare engine with its defaults, figure by figure."""
+    bare = rows["bare"]
+    print()
+    print("Client / bare engine with its defaults (medians; below 1 is faster or smaller)")
+    print()
+    print("| " + " | ".join(["program".ljust(44)] + [title.rjust(11) for _, title in RATIOS]) + " |")
+    print("|" + "|".join("-" * (w + 2) for w in [44] + [11] * len(RATIOS)) + "|")
+    for name, _, _ in CLIENT_ROWS:
+        cells = [name.ljust(44)]
+        for key, _ in RATIOS:
+            mine, theirs = median(rows[name], key), median(bare, key)
+            cells.append(("-" if mine is None or not theirs else f"{mine / theirs:.2f}").rjust(11))
+        print("| " + " | ".join(cells) + " |")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--client", required=True, help="the client binary (a Release build)")
@@ -307,16 +336,15 @@ def main():
     try:
         bare = build_bare(folder)
         sizes = binary_sizes(client, folder)
-        rows = {"client (crewdesk)": [], HELD: []}
+        rows = {name: [] for name, _, _ in CLIENT_ROWS}
         rows.update({name: [] for name in variants})
         address = None
         for run in range(args.runs):
-            crewdesk_e2e.write_state({})
-            rows["client (crewdesk)"].append(measure([client], START_SIZE))
-            address = address or start_address(client)
-            # A slow update feed keeps the start window up: its own first paint.
-            crewdesk_e2e.write_state({"feed": {"status": 204, "delay_s": FEED_HOLD_S}})
-            rows[HELD].append(measure([client], START_SIZE))
+            for name, held, env in CLIENT_ROWS:
+                # A slow update feed keeps the start window up: its own first paint.
+                crewdesk_e2e.write_state({"feed": {"status": 204, "delay_s": FEED_HOLD_S}} if held else {})
+                rows[name].append(measure([client], START_SIZE, env))
+                address = address or start_address(client)
             crewdesk_e2e.write_state({})
             for name, (options, _) in variants.items():
                 first = START_SIZE if "--start-window" in options else MAIN_SIZE
@@ -324,6 +352,8 @@ def main():
             print(f"run {run + 1}/{args.runs} done", file=sys.stderr, flush=True)
         print(f"address: {address}; load average {os.getloadavg()[0]:.1f}; {os.cpu_count()} cpus")
         report(rows, args.runs, sizes, args.client)
+        if "bare" in rows:
+            ratios(rows)
         print(f"'{HELD}': the update feed answers after {FEED_HOLD_S} s; only its first paint counts")
         for name, (_, what) in variants.items():
             if what:
