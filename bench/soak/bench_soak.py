@@ -80,6 +80,19 @@ def web_processes(pid):
     return count
 
 
+def pss_by_process(pid):
+    """{name: MiB} over the tree, processes of one name summed."""
+    out = {}
+    for p in startup.process_tree(pid):
+        try:
+            with open(f"/proc/{p}/comm", encoding="utf-8") as f:
+                name = f.read().strip()
+        except OSError:
+            continue
+        out[name] = out.get(name, 0) + startup.pss_kib(p) / 1024
+    return out
+
+
 class Sampler(threading.Thread):
     """The process tree's PSS every `every` seconds, until stopped."""
 
@@ -87,6 +100,7 @@ class Sampler(threading.Thread):
         super().__init__(daemon=True)
         self.pid, self.every = pid, every
         self.samples = []  # (seconds since start, MiB, processes)
+        self.by_process = []  # {process name: MiB} at each sample
         self._halt = threading.Event()
         self._start = time.monotonic()
 
@@ -94,6 +108,7 @@ class Sampler(threading.Thread):
         while not self._halt.is_set():
             mib, processes, _ = startup.tree_memory(self.pid)
             self.samples.append((time.monotonic() - self._start, mib, processes))
+            self.by_process.append(pss_by_process(self.pid))
             self._halt.wait(self.every)
 
     def stop(self):
@@ -194,6 +209,15 @@ def main():
     print(f"| growth | {percent:+.1f} % |")
     print(f"| PSS peak | {max(m for _, m, _ in samples):.0f} MiB |")
     print(f"| longest wait for a closed window's web process to go | {worst[0]:.2f} s |")
+    print()
+    tenth = max(1, len(samples) // 10)
+    names = sorted({n for sample in sampler.by_process for n in sample})
+    print("| process | first tenth | last tenth |")
+    print("|---|---:|---:|")
+    for name in names:
+        first_n = statistics.mean(s.get(name, 0) for s in sampler.by_process[:tenth])
+        last_n = statistics.mean(s.get(name, 0) for s in sampler.by_process[-tenth:])
+        print(f"| {name} | {first_n:.0f} MiB | {last_n:.0f} MiB |")
     print()
     step = max(1, len(samples) // 20)
     print("PSS over the run (s: MiB, processes): " +
