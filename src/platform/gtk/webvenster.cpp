@@ -177,13 +177,6 @@ Aanvrager aanvrager_van(const WebVenster& w, const std::string& url) {
 // its action's query with its fields.
 std::string_view zonder_query(std::string_view url) { return url.substr(0, url.find_first_of("?#")); }
 
-// Whether this followed link or sent form is the window's own and may be
-// judged now: a link unless the web process just reported it as staying inside
-// its frame; a form only when the web process just reported it as sent by the
-// top-level document. Any other form (a frame's, one a script sent without a
-// submit event) is judged when its request starts, where the view tells the
-// main frame's from a frame's. The report counts once, and only for the
-// navigation that follows it at once.
 using Kadermelding = std::optional<WebVenster::Kadernavigatie>;
 
 // The web process's report about the navigation that asks now; it counts
@@ -195,6 +188,13 @@ Kadermelding neem_kadermelding(WebVenster& w) {
   return melding;
 }
 
+// Whether this followed link or sent form is the window's own and may be
+// judged now: a link unless the web process just reported it as staying inside
+// its frame; a form only when the web process just reported it as sent by the
+// top-level document. Any other form (a frame's, one a script sent without a
+// submit event) is judged when its request starts, where the view tells the
+// main frame's from a frame's. The report counts once, and only for the
+// navigation that follows it at once.
 bool mag_nu_beoordelen(const Kadermelding& melding, const std::string& url, WebKitNavigationType type) {
   if (type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
     return !(melding && !melding->formulier && !melding->hoofdlink && melding->url == url);
@@ -276,12 +276,6 @@ gboolean bij_beleid(WebKitWebView*, WebKitPolicyDecision* besluit, WebKitPolicyD
         webkit_policy_decision_ignore(besluit);
         return TRUE;
       }
-      if (!w->handlers.navigatie) return FALSE;
-      // A followed link (or a form the page sent itself) is a top-level
-      // navigation of this view and is judged now, before any request leaves.
-      // Other navigations (scripts, redirects) look the same as a frame
-      // loading here; they are judged as their request starts, at each
-      // redirect and at the response, where the main frame can be told apart.
       const auto type = webkit_navigation_action_get_navigation_type(actie);
       const bool link = type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED || type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED;
       const Kadermelding melding = link ? neem_kadermelding(*w) : std::nullopt;
@@ -289,6 +283,12 @@ gboolean bij_beleid(WebKitWebView*, WebKitPolicyDecision* besluit, WebKitPolicyD
           door_hoofddocument(melding, url, type) ? hoofddocument_van(*w) : std::nullopt, gebaar_van(actie)};
       // A download this navigation turns into is traced back to it.
       noteer_aanvraag(*w, url, aanvrager);
+      if (!w->handlers.navigatie) return FALSE;
+      // A followed link (or a form the page sent itself) is a top-level
+      // navigation of this view and is judged now, before any request leaves.
+      // Other navigations (scripts, redirects) look the same as a frame
+      // loading here; they are judged as their request starts, at each
+      // redirect and at the response, where the main frame can be told apart.
       if (!link) return FALSE;
       // The view cannot show mail and phone addresses, in the window or in a
       // frame; the desktop's handler can, when the link's document may start it.
