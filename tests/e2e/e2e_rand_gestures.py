@@ -128,15 +128,18 @@ class AForeignFrame(ClientTestCase):
         self.assertEqual(self.new_document_windows(before), {})
 
     def test_d_the_application_s_own_page_still_opens_windows_by_script(self):
-        before = document_windows(self.c.session)
-        mark = self.c.mark()
-        # The application's lab page acts as it loads, without a click.
-        self.c.load_lab("open", "/rooster?eigen=vanzelf", auto_outcome="venster")
-        new = wait_until(lambda: self.new_document_windows(before), 30, what="the page's document window")
-        self.assertEqual(len(new), 1, sorted(new))
-        self.c.wait_title(window_title("Rooster"), window=next(iter(new.values())))
-        self.close_all(new)
-        self.assertEqual(self.c.handed_over_since(mark), [])
+        # The application's lab page acts as it loads, without a click: its
+        # window.open, and a script's click on its link to a new window.
+        for do, target, outcome in (("open", None, "venster"), ("link", "_blank", "link")):
+            with self.subTest(do=do):
+                before = document_windows(self.c.session)
+                mark = self.c.mark()
+                self.c.load_lab(do, f"/rooster?eigen={do}", target=target, auto_outcome=outcome)
+                new = wait_until(lambda b=before: self.new_document_windows(b), 30, what="the page's document window")
+                self.assertEqual(len(new), 1, sorted(new))
+                self.c.wait_title(window_title("Rooster"), window=next(iter(new.values())))
+                self.close_all(new)
+                self.assertEqual(self.c.handed_over_since(mark), [])
 
     def test_e_a_download_the_frame_starts_without_a_click_is_saved_and_notified_not_opened(self):
         downloads = self.c.session.downloads

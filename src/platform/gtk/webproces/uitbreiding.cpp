@@ -1,5 +1,5 @@
-// The program's extension inside WebKit's web processes. It does the two
-// things the web view's own API cannot:
+// The program's extension inside WebKit's web processes. It does what the
+// web view's own API cannot:
 //
 // - Page scripts per page. A pop-up shares its opener's web page group, and
 //   with it the opener's user scripts, whatever content manager its own view
