@@ -120,11 +120,15 @@ class AForeignFrame(ClientTestCase):
         for target in ("_self", "_top", "_blank"):
             with self.subTest(target=target):
                 self.in_frame("link", f"mailto:vanzelf{target}@example.test", target=target, auto=True)
-        self.in_frame("link", "mailto:klik@example.test", target="_self")
-        self.click_in_frame()
-        self.c.wait_handed_over(mark, lambda a: a.startswith("mailto:"))
+        # A click in the frame hands the address over once, also where the
+        # link would open a new window (which could not show it).
+        for target in ("_self", "_blank"):
+            self.in_frame("link", f"mailto:klik{target}@example.test", target=target)
+            self.click_in_frame()
+            self.c.wait_handed_over(mark, lambda a, t=target: a == f"mailto:klik{t}@example.test")
         self.settle()
-        self.assertEqual(self.c.handed_over_since(mark), ["mailto:klik@example.test"])
+        self.assertEqual(self.c.handed_over_since(mark),
+                         ["mailto:klik_self@example.test", "mailto:klik_blank@example.test"])
         self.assertEqual(self.new_document_windows(before), {})
 
     def test_d_the_application_s_own_page_still_opens_windows_by_script(self):
