@@ -57,6 +57,8 @@ struct Applicatie : std::enable_shared_from_this<Applicatie> {
   // A single sign-on flow that left the web application host is in progress.
   std::atomic<bool> sso_actief{false};
   Documentteller documentteller;
+  // The last user gesture that started something outside a page (0: none yet).
+  std::atomic<std::uint64_t> verbruikt_gebaar{0};
   std::atomic<std::uint32_t> zoomprocent{100};
   GedeeldeUpdatestand updatestand;
 

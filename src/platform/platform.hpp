@@ -24,6 +24,7 @@
 #include "app/configuratie.hpp"
 #include "ui/menu_boom.hpp"
 #include "window/geometrie.hpp"
+#include "window/startrecht.hpp"
 
 namespace crewdesk::platform {
 
@@ -36,6 +37,8 @@ struct PopupVerzoek {
   std::string url;
   std::optional<LogischePositie> positie;
   std::optional<LogischeGrootte> grootte;
+  // Which document asked, and under which user gesture.
+  Aanvrager aanvrager;
 };
 
 struct PopupStandaard {};  // let the web view take its own course
@@ -52,6 +55,8 @@ struct DownloadKlaar {
   std::string url;
   std::optional<std::string> pad;  // where the file was saved, if the web view says
   bool gelukt = false;
+  // Which document started the download, and under which user gesture.
+  Aanvrager aanvrager;
 };
 
 struct Webviewhandlers {
@@ -63,6 +68,9 @@ struct Webviewhandlers {
   // Before anything is written: the destination to use, or nothing to keep the proposal.
   std::function<std::optional<std::string>(const DownloadGevraagd&)> download_gevraagd;
   std::function<void(const DownloadKlaar&)> download_klaar;
+  // A mail or phone address the view cannot show goes to the desktop's
+  // handler only when this answers true. Empty: it always goes.
+  std::function<bool(const Aanvrager&)> extern_starten;
   // The document title of the view changed (label of its window, new title).
   std::function<void(const std::string& label, const std::string& titel)> titel;
 };

@@ -27,6 +27,14 @@ void open_extern(Applicatie& app, const std::string& url_of_pad) {
   app.platform.open_extern(url_of_pad);
 }
 
+bool starten_toegestaan(Applicatie& app, const Aanvrager& aanvrager) {
+  // Handlers run on the event-loop thread only: no other start comes between
+  // the read and the write.
+  const Startbesluit besluit = mag_starten(aanvrager, app.configuratie.host_naam, app.verbruikt_gebaar.load());
+  app.verbruikt_gebaar.store(besluit.verbruikt_gebaar);
+  return besluit.toestaan;
+}
+
 bool navigatie_afhandelen(Applicatie& app, const std::string& url) {
   const NavigatieUitkomst uitkomst = navigatie_toegestaan(url, app.configuratie.host_naam, app.sso_actief.load());
   app.sso_actief.store(uitkomst.sso_actief);
@@ -35,6 +43,9 @@ bool navigatie_afhandelen(Applicatie& app, const std::string& url) {
 }
 
 platform::PopupAntwoord popup_afhandelen(Applicatie& app, const platform::PopupVerzoek& verzoek) {
+  // A frame of another site opens nothing, not even the browser, unless the
+  // user just clicked in it; and one click opens one thing.
+  if (!starten_toegestaan(app, verzoek.aanvrager)) return platform::PopupWeigeren{};
   const PopupBesluit besluit =
       nieuw_venster_verzoek(verzoek.url, VensterKenmerken{.positie = verzoek.positie, .grootte = verzoek.grootte},
                             app.configuratie.host_naam, app.teksten.document_naam);
@@ -81,6 +92,7 @@ std::optional<std::string> maak_hoofdvenster(Applicatie& app) {
   opties.handlers = documenthandlers(app);
   opties.handlers.navigatie = [&app](const std::string& url) { return navigatie_afhandelen(app, url); };
   opties.handlers.nieuw_venster = [&app](const platform::PopupVerzoek& v) { return popup_afhandelen(app, v); };
+  opties.handlers.extern_starten = [&app](const Aanvrager& a) { return starten_toegestaan(app, a); };
   if (!app.platform.maak_venster(opties)) return std::string("the main window could not be built");
   return std::nullopt;
 }

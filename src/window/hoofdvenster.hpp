@@ -22,4 +22,9 @@ void titel_afhandelen(Applicatie& app, const std::string& label, const std::stri
 // desktop's default handler. Failures are dropped.
 void open_extern(Applicatie& app, const std::string& url_of_pad);
 
+// Whether the page's request may start something outside its page (a window,
+// the desktop's handler, a download opened); a gesture it starts under is
+// used up.
+bool starten_toegestaan(Applicatie& app, const Aanvrager& aanvrager);
+
 }  // namespace crewdesk

@@ -71,6 +71,9 @@ PopupBesluit nieuw_venster_verzoek(std::string_view url, const VensterKenmerken&
   // The program's own pages (the start page and its bridge) are never a
   // remote page's pop-up.
   if (u->scheme == lokaal_schema) return Weigeren{};
+  // A window cannot show a mail or phone address (it would stay empty); the
+  // desktop's mail or phone program can, as for a link in the window.
+  if (u->scheme == "mailto" || u->scheme == "tel") return ExternOpenen{u->href};
   const bool op_host = op_webapp_host(*u, host_name);
   if (is_web_scheme(*u) && !op_host) return ExternOpenen{u->href};
   if (op_host && u->path.find("/download") != std::string::npos) {

@@ -68,7 +68,8 @@ using PopupBesluit = std::variant<ExternOpenen, HoofdvensterNavigeren, Documentv
 
 // Decides a pop-up requested by the main window. `document_naam` is the
 // interface text for "Document" in the current language. A pop-up to the
-// program's own origin is refused.
+// program's own origin is refused; one to a mail or phone address goes to the
+// desktop's handler.
 PopupBesluit nieuw_venster_verzoek(std::string_view url, const VensterKenmerken& kenmerken,
                                    std::string_view host_name, std::string_view document_naam);
 

@@ -117,13 +117,16 @@ class DesktopOpener:
         return done.stdout.strip() == OPENER_ID
 
 
-def lab_query(do, url, title, target=None, features=None):
-    """The query of a lab page: its action, the URL it acts on, its title."""
+def lab_query(do, url, title, target=None, features=None, auto=False):
+    """The query of a lab page: its action, the URL it acts on, its title;
+    with `auto` it acts as it loads, without a user gesture."""
     params = [("do", do), ("url", url), ("title", title)]
     if target is not None:
         params.append(("target", target))
     if features is not None:
         params.append(("features", features))
+    if auto:
+        params.append(("auto", "1"))
     return urllib.parse.urlencode(params, quote_via=urllib.parse.quote)
 
 
@@ -321,16 +324,18 @@ class Crewdesk:
         (after a test followed a link inside the application)."""
         self._path = path
 
-    def load_lab(self, do, url, title=None, target=None, features=None, away=()):
+    def load_lab(self, do, url, title=None, target=None, features=None, away=(), auto_outcome=None):
         """Makes the main window show a lab page with this action; returns its
         title. The page the window shows now answers with a redirect to it,
         and the window reloads (Ctrl+R). A link follows in the same window
         unless `target` says otherwise. `away`: pages of other hosts
-        ("host/path") the window may show now, which redirect back too."""
+        ("host/path") the window may show now, which redirect back too.
+        `auto_outcome`: the page acts as it loads, without a gesture, and this
+        is the outcome its title then shows."""
         title = title or self.next_title()
         if do == "link" and target is None:
             target = "_self"
-        query = lab_query(do, url, title, target, features)
+        query = lab_query(do, url, title, target, features, auto=auto_outcome is not None)
         target_path = "/" if self._path == "/lab" else "/lab"
         redirect = {"status": 302, "headers": {"Location": f"{target_path}?{query}", "Cache-Control": "no-store"}}
         state = crewdesk_e2e.read_state()
@@ -343,7 +348,7 @@ class Crewdesk:
         crewdesk_e2e.write_state(state)
         self.main.press("ctrl+r")
         self._path = target_path
-        self.wait_title(window_title(title))
+        self.wait_title(window_title(title if auto_outcome is None else f"{title} — gedaan: {auto_outcome}"))
         state["routes"] = dict(self.routes)
         crewdesk_e2e.write_state(state)
         return title

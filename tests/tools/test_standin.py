@@ -371,6 +371,7 @@ class Pages(SandboxTest):
             ("https://elders.example.test/", "Elders — een andere site"),
             ("https://elders.example.test/embed", "Ingesloten"),
             ("https://elders.example.test/brug", "Brugproef"),
+            ("https://elders.example.test/lab?do=open&url=/rooster", "Lab"),
         ]
         for url, title in cases:
             with self.subTest(url=url):

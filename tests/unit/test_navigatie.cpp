@@ -153,11 +153,16 @@ TEST(NieuwVensterVerzoek, ChoosesBrowserDownloadOrDocumentWindow) {
   // "/download" counts only in the path, and only in lower case.
   for (const char* url : {"https://crewdesk.test/Download/42", "https://crewdesk.test/x?next=/download",
                           "https://crewdesk.test/x#/download", "https://crewdesk.test/%64ownload",
-                          "about:blank", "blob:https://crewdesk.test/0b1c", "mailto:a@crewdesk.test"}) {
+                          "about:blank", "blob:https://crewdesk.test/0b1c"}) {
     const auto b = besluit(url);
     ASSERT_TRUE(std::holds_alternative<DocumentvensterMaken>(b)) << url;
     EXPECT_EQ(std::get<DocumentvensterMaken>(b).url, parse_url(url)->href);
   }
+
+  // Mail and phone addresses go to the desktop's handler: a window could not show them.
+  EXPECT_EQ(besluit("mailto:a@crewdesk.test"), PopupBesluit{ExternOpenen{"mailto:a@crewdesk.test"}});
+  EXPECT_EQ(besluit("MAILTO:a@example.test?subject=x"), PopupBesluit{ExternOpenen{"mailto:a@example.test?subject=x"}});
+  EXPECT_EQ(besluit("tel:+31201234567"), PopupBesluit{ExternOpenen{"tel:+31201234567"}});
 
   // Pages of the program's own origin never open from a page.
   for (const char* url : {"crewdesk://localhost/", "crewdesk://localhost/index.html", "CREWDESK://localhost/x",

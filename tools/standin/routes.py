@@ -27,6 +27,9 @@ APP_PAGES = {
     "/ingelogd": "app/ingelogd.html",
     "/lab": "app/lab.html",
 }
+# The unrelated site: its home page, a page to embed, and the lab page, which
+# plays a frame or pop-up of another site in tests.
+OTHER_PAGES = {"/": "elders.html", "/embed": "embed.html", "/lab": "app/lab.html"}
 STATIC_NAME = re.compile(r"^[a-z0-9-]+\.(css|js)$")
 AUTHORITY = re.compile(r"^[a-z0-9.-]+(:[0-9]{1,5})?$")
 PLACEHOLDER = re.compile(r"\{\{([a-z_]+)\}\}")
@@ -89,8 +92,8 @@ class Site:
             return self._sign_on_step(request, "idp.html", self._confirm_url(request))
         if request.host == STEP2_HOST and path == "/confirm":
             return self._sign_on_step(request, "stap2.html", self._return_url(request))
-        if request.host == OTHER_HOST and path in ("/", "/embed"):
-            return self._page("elders.html" if path == "/" else "embed.html", request)
+        if request.host == OTHER_HOST and path in OTHER_PAGES:
+            return self._page(OTHER_PAGES[path], request)
         return self._not_found()
 
     def _route_override(self, request, state):

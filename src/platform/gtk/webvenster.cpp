@@ -124,9 +124,69 @@ std::string verzoek_url(WebKitNavigationAction* actie) {
   return als_tekst(webkit_uri_request_get_uri(webkit_navigation_action_get_request(actie)));
 }
 
+// ---- User gestures -------------------------------------------------------------
+
+// The user's clicks, taps and key presses on the program's web views, numbered
+// in order (loop thread only). A request the engine says the user made gets
+// the latest number, so that one gesture can start one thing outside the page.
+std::uint64_t gebaren = 0;
+
+gboolean bij_invoer(GtkWidget*, GdkEvent* e, gpointer) {
+  switch (e->type) {
+    case GDK_BUTTON_PRESS:
+    case GDK_KEY_PRESS:
+    case GDK_TOUCH_BEGIN:
+      ++gebaren;
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
+std::optional<std::uint64_t> gebaar_van(WebKitNavigationAction* actie) {
+  if (!webkit_navigation_action_is_user_gesture(actie) || gebaren == 0) return std::nullopt;
+  return gebaren;
+}
+
+// The top-level document's address, for a request it made itself.
+std::optional<std::string> hoofddocument_van(WebVenster& w) {
+  const char* uri = webkit_web_view_get_uri(w.view);
+  if (uri == nullptr) return std::nullopt;
+  return std::string(uri);
+}
+
+constexpr gint64 kAanvraag_geldig_us = 30 * G_USEC_PER_SEC;
+
+void noteer_aanvraag(WebVenster& w, const std::string& url, const Aanvrager& aanvrager) {
+  constexpr std::size_t bewaard = 16;
+  w.aanvragen.push_back({url, aanvrager, g_get_monotonic_time()});
+  while (w.aanvragen.size() > bewaard) w.aanvragen.pop_front();
+}
+
+// Who asked for the navigation to `url` lately; nobody known: a frame's, without a gesture.
+Aanvrager aanvrager_van(const WebVenster& w, const std::string& url) {
+  const gint64 nu = g_get_monotonic_time();
+  for (auto a = w.aanvragen.rbegin(); a != w.aanvragen.rend(); ++a) {
+    if (a->url == url && nu - a->tijd <= kAanvraag_geldig_us) return a->aanvrager;
+  }
+  return {};
+}
+
 // The address without its query and fragment: a form sent by GET replaces
 // its action's query with its fields.
 std::string_view zonder_query(std::string_view url) { return url.substr(0, url.find_first_of("?#")); }
+
+using Kadermelding = std::optional<WebVenster::Kadernavigatie>;
+
+// The web process's report about the navigation that asks now; it counts
+// once, and only for the navigation that follows it at once.
+Kadermelding neem_kadermelding(WebVenster& w) {
+  constexpr gint64 geldig_us = 2 * G_USEC_PER_SEC;
+  auto melding = std::exchange(w.kadernavigatie, std::nullopt);
+  if (melding && g_get_monotonic_time() - melding->tijd > geldig_us) melding.reset();
+  return melding;
+}
 
 // Whether this followed link or sent form is the window's own and may be
 // judged now: a link unless the web process just reported it as staying inside
@@ -135,12 +195,18 @@ std::string_view zonder_query(std::string_view url) { return url.substr(0, url.f
 // submit event) is judged when its request starts, where the view tells the
 // main frame's from a frame's. The report counts once, and only for the
 // navigation that follows it at once.
-bool mag_nu_beoordelen(WebVenster& w, const std::string& url, WebKitNavigationType type) {
-  constexpr gint64 geldig_us = 2 * G_USEC_PER_SEC;
-  auto melding = std::exchange(w.kadernavigatie, std::nullopt);
-  if (melding && g_get_monotonic_time() - melding->tijd > geldig_us) melding.reset();
-  if (type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) return !(melding && !melding->formulier && melding->url == url);
+bool mag_nu_beoordelen(const Kadermelding& melding, const std::string& url, WebKitNavigationType type) {
+  if (type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+    return !(melding && !melding->formulier && !melding->hoofdlink && melding->url == url);
+  }
   return melding && melding->formulier && zonder_query(melding->url) == zonder_query(url);
+}
+
+// Whether the top-level document itself followed this link or sent this form.
+bool door_hoofddocument(const Kadermelding& melding, const std::string& url, WebKitNavigationType type) {
+  if (!melding) return false;
+  if (type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) return melding->hoofdlink && melding->url == url;
+  return melding->formulier && zonder_query(melding->url) == zonder_query(url);
 }
 
 // The page's window.open is running (or has returned): whether its features
@@ -148,7 +214,8 @@ bool mag_nu_beoordelen(WebVenster& w, const std::string& url, WebKitNavigationTy
 void neem_popupkenmerken(WebVenster& w, GVariant* inhoud) {
   if (inhoud == nullptr || !g_variant_is_of_type(inhoud, G_VARIANT_TYPE(webproces::type_popupkenmerken))) return;
   const gchar* wat = nullptr;
-  g_variant_get(inhoud, "(&s)", &wat);
+  gboolean hoofdkader = FALSE;
+  g_variant_get(inhoud, "(&sb)", &wat, &hoofdkader);
   if (g_strcmp0(wat, "positie") == 0) {
     w.popup_met_positie = true;
   } else if (g_strcmp0(wat, "geen") == 0) {
@@ -156,6 +223,7 @@ void neem_popupkenmerken(WebVenster& w, GVariant* inhoud) {
   } else {
     w.popup_met_positie.reset();
   }
+  w.popup_van_hoofdkader = w.popup_met_positie.has_value() && hoofdkader != FALSE;
 }
 
 gboolean bij_webprocesbericht(WebKitWebView*, WebKitUserMessage* bericht, gpointer data) {
@@ -169,8 +237,8 @@ gboolean bij_webprocesbericht(WebKitWebView*, WebKitUserMessage* bericht, gpoint
   const gchar* soort = nullptr;
   const gchar* url = nullptr;
   g_variant_get(inhoud, "(&s&s)", &soort, &url);  // borrowed from the message
-  static_cast<WebVenster*>(data)->kadernavigatie =
-      WebVenster::Kadernavigatie{g_strcmp0(soort, "formulier") == 0, als_tekst(url), g_get_monotonic_time()};
+  static_cast<WebVenster*>(data)->kadernavigatie = WebVenster::Kadernavigatie{
+      g_strcmp0(soort, "formulier") == 0, als_tekst(url), g_get_monotonic_time(), g_strcmp0(soort, "hoofdlink") == 0};
   return TRUE;
 }
 
@@ -208,17 +276,25 @@ gboolean bij_beleid(WebKitWebView*, WebKitPolicyDecision* besluit, WebKitPolicyD
         webkit_policy_decision_ignore(besluit);
         return TRUE;
       }
+      const auto type = webkit_navigation_action_get_navigation_type(actie);
+      const bool link = type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED || type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED;
+      const Kadermelding melding = link ? neem_kadermelding(*w) : std::nullopt;
+      const Aanvrager aanvrager{
+          door_hoofddocument(melding, url, type) ? hoofddocument_van(*w) : std::nullopt, gebaar_van(actie)};
+      // A download this navigation turns into is traced back to it.
+      noteer_aanvraag(*w, url, aanvrager);
       if (!w->handlers.navigatie) return FALSE;
       // A followed link (or a form the page sent itself) is a top-level
       // navigation of this view and is judged now, before any request leaves.
       // Other navigations (scripts, redirects) look the same as a frame
       // loading here; they are judged as their request starts, at each
       // redirect and at the response, where the main frame can be told apart.
-      const auto type = webkit_navigation_action_get_navigation_type(actie);
-      const bool link = type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED || type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED;
       if (!link) return FALSE;
+      // The view cannot show mail and phone addresses, in the window or in a
+      // frame; the desktop's handler can, when the link's document may start it.
+      const bool mail = type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED && is_mail_of_telefoon(url);
       // A frame's own navigation is judged at its response, as frames are.
-      if (!mag_nu_beoordelen(*w, url, type)) return FALSE;
+      if (!mail && !mag_nu_beoordelen(melding, url, type)) return FALSE;
       // A followed link is the user's own request: judged afresh every time.
       w->geweigerde_url.clear();
       if (!beoordeel_stap(*w, url)) {
@@ -226,8 +302,7 @@ gboolean bij_beleid(WebKitWebView*, WebKitPolicyDecision* besluit, WebKitPolicyD
         return TRUE;
       }
       if (is_mail_of_telefoon(url)) {
-        // The web view cannot show these; the desktop's handler can.
-        w->platform.open_extern(url);
+        if (!w->handlers.extern_starten || w->handlers.extern_starten(aanvrager)) w->platform.open_extern(url);
         webkit_policy_decision_ignore(besluit);
         return TRUE;
       }
@@ -247,6 +322,12 @@ gboolean bij_beleid(WebKitWebView*, WebKitPolicyDecision* besluit, WebKitPolicyD
         }
       }
       if (wordt_download(antwoord)) {
+        if (webkit_response_policy_decision_is_main_frame_main_resource(antwoord)) {
+          // The window's own navigation: the top-level document's download.
+          const std::string url =
+              als_tekst(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(antwoord)));
+          noteer_aanvraag(*w, url, Aanvrager{hoofddocument_van(*w), aanvrager_van(*w, url).gebaar});
+        }
         webkit_policy_decision_download(besluit);
         return TRUE;
       }
@@ -264,7 +345,16 @@ GtkWidget* bij_popup(WebKitWebView* view, WebKitNavigationAction* actie, gpointe
   if (w->lokaal || !w->handlers.nieuw_venster) return nullptr;
   // Counts for this pop-up only, whatever becomes of it.
   const bool positie_gevraagd = std::exchange(w->popup_met_positie, std::nullopt).value_or(false);
-  platform::PopupVerzoek verzoek{verzoek_url(actie), std::nullopt, std::nullopt};
+  const bool van_hoofdkader = std::exchange(w->popup_van_hoofdkader, false);
+  platform::PopupVerzoek verzoek{verzoek_url(actie), std::nullopt, std::nullopt, {}};
+  // The top-level document's own window.open, or a link it followed itself
+  // (a link with a target asks no navigation first, so its report waits here).
+  bool hoofdlink = false;
+  if (w->kadernavigatie && w->kadernavigatie->hoofdlink && w->kadernavigatie->url == verzoek.url) {
+    hoofdlink = neem_kadermelding(*w).has_value();
+  }
+  if (van_hoofdkader || hoofdlink) verzoek.aanvrager.hoofddocument = hoofddocument_van(*w);
+  verzoek.aanvrager.gebaar = gebaar_van(actie);
   const platform::PopupAntwoord antwoord = w->handlers.nieuw_venster(verzoek);
   const auto* venster = std::get_if<platform::PopupVenster>(&antwoord);
   if (venster == nullptr) return nullptr;
@@ -286,7 +376,7 @@ void bij_klaar_om_te_tonen(WebKitWebView* view, gpointer data) {
   if (w->kenmerken_toepassen) {
     GdkRectangle g{0, 0, 0, 0};
     webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &g);
-    platform::PopupVerzoek kenmerken{als_tekst(webkit_web_view_get_uri(view)), std::nullopt, std::nullopt};
+    platform::PopupVerzoek kenmerken{als_tekst(webkit_web_view_get_uri(view)), std::nullopt, std::nullopt, {}};
     if (g.width > 0 && g.height > 0) kenmerken.grootte = LogischeGrootte{double(g.width), double(g.height)};
     // The engine leaves (0, 0) where no position was asked for; the web
     // process said whether this pop-up's features named one.
@@ -472,6 +562,7 @@ struct Downloadstaat {
   platform::Webviewhandlers handlers;
   std::string url;
   bool mislukt = false;
+  Aanvrager aanvrager;
 };
 
 std::optional<std::string> pad_van_uri(const char* uri) {
@@ -526,7 +617,7 @@ void bij_download_klaar(WebKitDownload* download, gpointer data) {
       std::filesystem::remove(*pad, fout);
     }
   }
-  if (staat->handlers.download_klaar) staat->handlers.download_klaar({staat->url, pad, gelukt});
+  if (staat->handlers.download_klaar) staat->handlers.download_klaar({staat->url, pad, gelukt, staat->aanvrager});
 }
 
 void bij_download(WebKitWebContext*, WebKitDownload* download, gpointer) {
@@ -536,8 +627,11 @@ void bij_download(WebKitWebContext*, WebKitDownload* download, gpointer) {
   // may outlive a document window.
   if (view != nullptr) w = static_cast<WebVenster*>(g_object_get_data(G_OBJECT(view), "crewdesk-venster"));
   auto* staat = new Downloadstaat;
-  if (w != nullptr) staat->handlers = w->handlers;
   staat->url = als_tekst(webkit_uri_request_get_uri(webkit_download_get_request(download)));
+  if (w != nullptr) {
+    staat->handlers = w->handlers;
+    staat->aanvrager = aanvrager_van(*w, staat->url);
+  }
   g_object_set_data_full(G_OBJECT(download), "crewdesk-download", staat,
                          [](gpointer p) { delete static_cast<Downloadstaat*>(p); });
   g_signal_connect(download, "decide-destination", G_CALLBACK(bij_bestemming), staat);
@@ -603,7 +697,8 @@ WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties
                            .volledig_scherm = false, .gevraagd_volledig_scherm = std::nullopt,
                            .zichtbaar_na_klaar = true, .in_beeld = false, .laatste_geometrie = std::nullopt,
                            .beoordeelde_url = {}, .geweigerde_url = {}, .kadernavigatie = std::nullopt,
-                           .popup_met_positie = std::nullopt, .positie_gevraagd = false,
+                           .popup_met_positie = std::nullopt, .popup_van_hoofdkader = false, .aanvragen = {},
+                           .positie_gevraagd = false,
                            .kenmerken_toepassen = {},
                            .opties = opties, .menubalk = nullptr};
 
@@ -687,6 +782,9 @@ WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties
   g_signal_connect(venster, "unmap-event", G_CALLBACK(bij_uit_beeld), w);
   g_signal_connect(venster, "window-state-event", G_CALLBACK(bij_vensterstaat), w);
   g_signal_connect(venster, "destroy", G_CALLBACK(bij_vernietigd), w);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(bij_invoer), nullptr);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(bij_invoer), nullptr);
+  g_signal_connect(view, "touch-event", G_CALLBACK(bij_invoer), nullptr);
   g_signal_connect(view, "decide-policy", G_CALLBACK(bij_beleid), w);
   g_signal_connect(view, "create", G_CALLBACK(bij_popup), w);
   g_signal_connect(view, "ready-to-show", G_CALLBACK(bij_klaar_om_te_tonen), w);

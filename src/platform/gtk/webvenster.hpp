@@ -6,6 +6,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -50,15 +52,27 @@ struct WebVenster {
   // What the web process reported just before a navigation asks (monotonic
   // µs): a link inside a frame that navigates that frame only, or a form the
   // top-level document sent through its submit event.
+  // Or a link the top-level document itself followed (hoofdlink).
   struct Kadernavigatie {
     bool formulier = false;
     std::string url;
     gint64 tijd = 0;
+    bool hoofdlink = false;
   };
   std::optional<Kadernavigatie> kadernavigatie;
   // Reported by the web process while the page's window.open runs: whether
   // its features name a position. Taken by the pop-up that call opens.
   std::optional<bool> popup_met_positie;
+  // Reported with it: the window.open running is the top-level document's own.
+  bool popup_van_hoofdkader = false;
+  // The navigations the view asked about lately, with who asked for them: a
+  // download they turn into is traced back to its navigation by its address.
+  struct Aanvraag {
+    std::string url;
+    Aanvrager aanvrager;
+    gint64 tijd = 0;
+  };
+  std::deque<Aanvraag> aanvragen;
   // This pop-up's opener asked for a position, also where it reads (0, 0).
   bool positie_gevraagd = false;
   // Pop-ups: their requested size and position arrive after the window exists.

@@ -19,7 +19,9 @@ inline constexpr const char* type_paginascripts = "(tas)";
 // - "link": a link followed inside a frame that navigates that frame only;
 // - "formulier": a form the top-level document sent through its submit event,
 //   which navigates the window. Forms sent any other way (a script's
-//   form.submit(), a frame's form) are not announced.
+//   form.submit(), a frame's form) are not announced;
+// - "hoofdlink": a link followed in the top-level document itself (any
+//   target), so that what it opens counts as that document's request.
 inline constexpr const char* bericht_kadernavigatie = "crewdesk-kadernavigatie";
 inline constexpr const char* type_kadernavigatie = "(ss)";
 
@@ -27,8 +29,9 @@ inline constexpr const char* type_kadernavigatie = "(ss)";
 // whether its features name a position ("positie" or "geen"); after it
 // returns, "klaar". The engine reports a requested position of (0, 0) the
 // same as none; this tells them apart for the pop-up this call opens, and
-// for nothing else. Message: (s).
+// for nothing else. With it, whether the window.open called is the top-level
+// document's own (a frame's window.open says false). Message: (sb).
 inline constexpr const char* bericht_popupkenmerken = "crewdesk-popupkenmerken";
-inline constexpr const char* type_popupkenmerken = "(s)";
+inline constexpr const char* type_popupkenmerken = "(sb)";
 
 }  // namespace crewdesk::gtk::webproces

@@ -11,8 +11,9 @@ namespace crewdesk::gtk::webproces {
 
 // Loads the extension into every web process of `context`, when it is
 // installed beside the executable. False when it is missing: pages then run
-// their scripts from their content manager (pop-ups see their opener's) and
-// every followed link counts as the window's own.
+// their scripts from their content manager (pop-ups see their opener's),
+// every followed link counts as the window's own, and no pop-up or mail link
+// counts as the top-level document's own request (each needs the user's click).
 bool koppel(WebKitWebContext* context);
 
 // Gives a page the scripts it runs at the start of each top-level document:

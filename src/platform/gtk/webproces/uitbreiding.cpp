@@ -1,5 +1,5 @@
-// The program's extension inside WebKit's web processes. It does the two
-// things the web view's own API cannot:
+// The program's extension inside WebKit's web processes. It does what the
+// web view's own API cannot:
 //
 // - Page scripts per page. A pop-up shares its opener's web page group, and
 //   with it the opener's user scripts, whatever content manager its own view
@@ -15,6 +15,11 @@
 // - Whether a window.open call names a position. The engine reports a
 //   requested position of (0, 0) the same as none; the page's window.open is
 //   wrapped to say which, around the call and for that call's pop-up only.
+// - Which document asks for a pop-up. The engine does not say whether the
+//   top-level document or a frame (perhaps of another site) asked; the
+//   wrapped window.open and the top-level document's followed links say when
+//   it is the top-level document itself. Anything unreported counts as a
+//   frame's, which may open nothing without the user's click.
 #include <jsc/jsc.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -38,7 +43,8 @@ struct Uitbreiding {
 
 // Runs in an isolated world of each document, before any script of the
 // page. In a frame: notes a link whose navigation stays in this frame. In the
-// top-level document: notes a form it sends for itself. Anything with a
+// top-level document: notes a form it sends for itself, and every link it
+// follows (whatever opens from it is that document's request). Anything with a
 // target of its own (a name, _blank; for a frame also _top and _parent) is
 // left to be judged as the window's navigation, or a pop-up's.
 constexpr const char* kaderscript = R"JS((function (meld, hoofd) {
@@ -57,6 +63,10 @@ constexpr const char* kaderscript = R"JS((function (meld, hoofd) {
     }, true);
     return;
   }
+  addEventListener('click', function (e) {
+    const a = e.target instanceof Element ? e.target.closest('a[href], area[href]') : null;
+    if (a && typeof a.href === 'string') meld('hoofdlink', a.href);
+  }, true);
   addEventListener('submit', function (e) {
     const form = e.target;
     if (!(form instanceof HTMLFormElement)) return;
@@ -139,12 +149,13 @@ struct Openwikkel {
   WebKitWebExtension* extensie;
   std::uint64_t pagina;
   JSCValue* origineel;
+  bool hoofdkader;  // the wrapped window.open is the top-level document's
 };
 
 void meld_popup(const Openwikkel& w, const char* wat) {
   WebKitWebPage* pagina = webkit_web_extension_get_page(w.extensie, w.pagina);
   if (pagina == nullptr) return;
-  GVariant* inhoud = g_variant_new(berichten::type_popupkenmerken, wat);
+  GVariant* inhoud = g_variant_new(berichten::type_popupkenmerken, wat, w.hoofdkader ? TRUE : FALSE);
   webkit_web_page_send_message_to_view(pagina, webkit_user_message_new(berichten::bericht_popupkenmerken, inhoud),
                                        nullptr, nullptr, nullptr);
 }
@@ -177,7 +188,8 @@ void bij_schoon_hoofdwereld(WebKitScriptWorld* wereld, WebKitWebPage* pagina, We
   JSCValue* venster = jsc_context_get_global_object(context);
   JSCValue* origineel = jsc_value_object_get_property(venster, "open");
   if (origineel != nullptr && jsc_value_is_function(origineel)) {
-    auto* wikkel = new Openwikkel{u.extensie, webkit_web_page_get_id(pagina), origineel};
+    auto* wikkel = new Openwikkel{u.extensie, webkit_web_page_get_id(pagina), origineel,
+                                  webkit_frame_is_main_frame(kader) != FALSE};
     JSCValue* gewikkeld = jsc_value_new_function_variadic(
         context, "open", G_CALLBACK(open_gewikkeld), wikkel,
         [](gpointer p) {
