@@ -145,65 +145,62 @@ void bij_schoon_kadervenster(WebKitScriptWorld* wereld, WebKitWebPage* pagina, W
 // The page's own window.open, wrapped. What the page may do with the wrapper
 // (call it with any features, replace it, call it from another frame of the
 // same origin) changes at most where the pop-up of that very call appears.
-struct Openwikkel {
+// The wrapper is a script of the page's own world, holding the original in a
+// closure: a native object holding it would be a root the collector never
+// frees, and with it the whole global object of every document the view ever
+// showed.
+constexpr const char* openscript = R"JS((function (melden) {
+  const origineel = window.open;
+  if (typeof origineel !== 'function') return;
+  const toepassen = Reflect.apply;
+  window.open = function open(...args) {
+    // The engine's own reading: undefined is no features; anything else is
+    // turned into text (which may run the page's toString, as it would).
+    const kenmerken = args.length >= 3 && args[2] !== undefined ? `${args[2]}` : '';
+    // The pop-up is asked for inside the call, between these two reports, on
+    // the same channel: a report cannot outlive its own call.
+    melden('open', kenmerken);
+    try {
+      return toepassen(origineel, this === undefined ? window : this, args);
+    } finally {
+      melden('klaar', '');
+    }
+  };
+}))JS";
+
+struct Popupmelder {
   WebKitWebExtension* extensie;
   std::uint64_t pagina;
-  JSCValue* origineel;
   bool hoofdkader;  // the wrapped window.open is the top-level document's
 };
 
-void meld_popup(const Openwikkel& w, const char* wat) {
-  WebKitWebPage* pagina = webkit_web_extension_get_page(w.extensie, w.pagina);
-  if (pagina == nullptr) return;
-  GVariant* inhoud = g_variant_new(berichten::type_popupkenmerken, wat, w.hoofdkader ? TRUE : FALSE);
+void meld_popup(const char* soort, const char* kenmerken, gpointer data) {
+  const auto* melder = static_cast<const Popupmelder*>(data);
+  WebKitWebPage* pagina = webkit_web_extension_get_page(melder->extensie, melder->pagina);
+  if (pagina == nullptr || soort == nullptr) return;
+  const char* wat = "klaar";
+  if (g_strcmp0(soort, "open") == 0) {
+    wat = kenmerken != nullptr && crewdesk::kenmerken_geven_positie(kenmerken) ? "positie" : "geen";
+  }
+  GVariant* inhoud = g_variant_new(berichten::type_popupkenmerken, wat, melder->hoofdkader ? TRUE : FALSE);
   webkit_web_page_send_message_to_view(pagina, webkit_user_message_new(berichten::bericht_popupkenmerken, inhoud),
                                        nullptr, nullptr, nullptr);
-}
-
-JSCValue* open_gewikkeld(GPtrArray* args, gpointer data) {
-  const auto& w = *static_cast<const Openwikkel*>(data);
-  bool positie = false;
-  if (args->len >= 3) {
-    auto* kenmerken = static_cast<JSCValue*>(g_ptr_array_index(args, 2));
-    // The engine's own reading: undefined is no features; anything else is
-    // turned into text (which may run the page's toString, as it would).
-    if (!jsc_value_is_undefined(kenmerken)) {
-      gchar* tekst = jsc_value_to_string(kenmerken);
-      if (tekst != nullptr) positie = crewdesk::kenmerken_geven_positie(tekst);
-      g_free(tekst);
-    }
-  }
-  // The pop-up is asked for inside the call, between these two reports, on
-  // the same channel: a report cannot outlive its own call.
-  meld_popup(w, positie ? "positie" : "geen");
-  JSCValue* uitkomst =
-      jsc_value_function_callv(w.origineel, args->len, reinterpret_cast<JSCValue**>(args->pdata));
-  meld_popup(w, "klaar");
-  return uitkomst;
 }
 
 void bij_schoon_hoofdwereld(WebKitScriptWorld* wereld, WebKitWebPage* pagina, WebKitFrame* kader, gpointer data) {
   auto& u = *static_cast<Uitbreiding*>(data);
   JSCContext* context = webkit_frame_get_js_context_for_script_world(kader, wereld);
-  JSCValue* venster = jsc_context_get_global_object(context);
-  JSCValue* origineel = jsc_value_object_get_property(venster, "open");
-  if (origineel != nullptr && jsc_value_is_function(origineel)) {
-    auto* wikkel = new Openwikkel{u.extensie, webkit_web_page_get_id(pagina), origineel,
-                                  webkit_frame_is_main_frame(kader) != FALSE};
-    JSCValue* gewikkeld = jsc_value_new_function_variadic(
-        context, "open", G_CALLBACK(open_gewikkeld), wikkel,
-        [](gpointer p) {
-          auto* w = static_cast<Openwikkel*>(p);
-          g_object_unref(w->origineel);
-          delete w;
-        },
-        JSC_TYPE_VALUE);
-    jsc_value_object_set_property(venster, "open", gewikkeld);
-    g_object_unref(gewikkeld);
-  } else if (origineel != nullptr) {
-    g_object_unref(origineel);
+  auto* melder = new Popupmelder{u.extensie, webkit_web_page_get_id(pagina), webkit_frame_is_main_frame(kader) != FALSE};
+  JSCValue* melden = jsc_value_new_function(
+      context, nullptr, G_CALLBACK(meld_popup), melder, [](gpointer p) { delete static_cast<Popupmelder*>(p); },
+      G_TYPE_NONE, 2, G_TYPE_STRING, G_TYPE_STRING);
+  JSCValue* installeer = jsc_context_evaluate(context, openscript, -1);
+  if (installeer != nullptr && jsc_value_is_function(installeer)) {
+    JSCValue* uitkomst = jsc_value_function_call(installeer, JSC_TYPE_VALUE, melden, G_TYPE_NONE);
+    if (uitkomst != nullptr) g_object_unref(uitkomst);
   }
-  g_object_unref(venster);
+  if (installeer != nullptr) g_object_unref(installeer);
+  g_object_unref(melden);
   g_object_unref(context);
 }
 
