@@ -134,8 +134,8 @@ class ReleaseLoop(unittest.TestCase):
         except WaitTimeout:
             self.fail(f"the window is at {place_and_size()}, not {(PLACE, SIZE)}")
         state_file = os.path.join(s.config_home, ship.APP_ID, "vensterstand.json")
-        wait_until(lambda: os.path.exists(state_file) and f'"x": {PLACE[0]}' in open(state_file).read(),
-                   ship.STEP_TIMEOUT_S, what="the window state to be written")
+        wait_until(lambda: f'"x": {PLACE[0]}' in ship.read_text(state_file), ship.STEP_TIMEOUT_S,
+                   what="the window state to be written")
         self.quit_from_tray(first.pid)
         self.assertEqual(first.wait(ship.STEP_TIMEOUT_S), 0)
         crewdesk_e2e.update_state(routes={})

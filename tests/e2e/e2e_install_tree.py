@@ -36,9 +36,8 @@ class InstalledTree(unittest.TestCase):
             self.addCleanup(ship.stop, pid)
             window = ship.main_window_of(s, pid)
             self.assertEqual(window.wm_class(), (ship.APP_ID, ship.APP_ID))
-            markers = [r for r in start.reports("marker")][-1:]
-            self.assertTrue(markers, "the page reported no marker")
-            self.assertEqual(markers[0]["markering"], {"version": version, "platform": "linux"})
+            marker = start.wait_for_report("marker")
+            self.assertEqual(marker["markering"], {"version": version, "platform": "linux"})
             self.assertGreater(start.log_mark(), mark)
             # The program's stderr is the launcher's: no word of a missing extension.
             self.assertFalse(ship.stderr_of_warning(launcher.stderr()), launcher.stderr()[-2000:])

@@ -124,5 +124,14 @@ def _state(pid):
         return None
 
 
+def read_text(path):
+    """A file's text, or "" while there is none."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
+
+
 def stderr_of_warning(text):
     return "web-process extension is not installed" in text

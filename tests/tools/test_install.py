@@ -14,7 +14,6 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -70,7 +69,7 @@ class InstalledTree(unittest.TestCase):
         files = sorted(str(p.relative_to(self.prefix)) for p in self.prefix.rglob("*") if not p.is_dir())
         expected = sorted([
             "bin/crewdesk",
-            f"lib/crewdesk/web-extensions/libcrewdesk-webproces.so",
+            "lib/crewdesk/web-extensions/libcrewdesk-webproces.so",
             f"share/applications/{self.app_id}.desktop",
             f"share/metainfo/{self.app_id}.metainfo.xml",
             *(f"share/icons/hicolor/{size}/apps/{self.app_id}.png" for size in ICON_SIZES),
