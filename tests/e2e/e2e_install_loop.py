@@ -38,6 +38,7 @@ SIGNED_IN_PAGE = """<!doctype html>
 <body><p>U bent aangemeld.</p></body></html>
 """
 QUIT = "Afsluiten"
+ARGS = ["--een", "twee drie"]  # arguments of the updating program, handed on to the new one
 
 
 def feed_and_file(feed_path, installer):
@@ -72,10 +73,10 @@ class ReleaseLoop(unittest.TestCase):
     def current(self):
         return os.readlink(os.path.join(self.root, "current"))
 
-    def start_from_entry(self, name):
+    def start_from_entry(self, name, args=()):
         """The entry's command, started as the desktop starts it (we are its parent, so its end is seen)."""
         command = shlex.split(ship.desktop_entry(self.entry)["Exec"])
-        return self.session.launch(command, name=name)
+        return self.session.launch([*command, *args], name=name)
 
     def quit_from_tray(self, pid):
         item = self.session.tray.wait_for_item(lambda i: i.owner_pid() == pid, timeout=ship.STEP_TIMEOUT_S)
@@ -180,12 +181,15 @@ class ReleaseLoop(unittest.TestCase):
         # The next release on the feed: at start the client installs it and ends with 0.
         feed_and_file(os.path.join(release, "latest.json"), next_installer)
         mark = update.log_mark()
-        updating = self.start_from_entry("updating")
+        updating = self.start_from_entry("updating", args=ARGS)
         self.assertEqual(updating.wait(update.EXIT_TIMEOUT_S), 0, updating.stderr()[-2000:])
         new = os.path.join(self.versions, self.next_version)
         pid = ship.wait_for_program_under(new)
         window = ship.main_window_of(s, pid)
         self.assertEqual(self.current(), f"versions/{self.next_version}")
+        # Started by the installer with the arguments the old one had (/ARGS).
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            self.assertEqual(f.read().split(b"\0")[1:-1], [a.encode() for a in ARGS])
         # It is the next release: the feed hears its version, the page its
         # marker, and Help › About says it.
         self.assertIn(f"pelmora-crewdesk/{self.next_version}",
