@@ -39,7 +39,7 @@ while [ $# -gt 0 ]; do
     /R) restart=1 ;;
     /UPDATE) update=1 ;;
     /ARGS) shift; break ;;
-    -h|--help|/?)
+    -h|--help|'/?')
       sed -n '2,/^set -u/p' "$0" | sed '$d; s/^# \{0,1\}//'
       exit 0 ;;
     *) echo "crewdesk installer: unknown argument '$1' (see --help)" >&2; exit 2 ;;
