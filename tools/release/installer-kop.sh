@@ -50,8 +50,8 @@ done
 
 say() { [ "$silent" = 1 ] || printf '%s\n' "$*"; }
 
-# The XDG base folders; a relative value is ignored, as the specification of
-# those variables asks.
+# The XDG base folders; a relative value is ignored, as the XDG base-directory
+# rules ask.
 absolute_or() { case "${1:-}" in /*) printf '%s' "$1" ;; *) printf '%s' "$2" ;; esac; }
 case "${HOME:-}" in
   /*) ;;
