@@ -11,6 +11,7 @@
 #include "update/installer.hpp"
 #include "update/minisign.hpp"
 #include "update/privemap.hpp"
+#include "update/versiebinding.hpp"
 #include "window/vensterstand_gedrag.hpp"
 
 namespace crewdesk {
@@ -69,7 +70,11 @@ bool installeer_update(Applicatie& app, const UpdateRecord& record) {
   auto download = https_get(record.url, "application/octet-stream", downloadlimieten());
   if (!download || download->status < 200 || download->status > 299) return false;
   const auto bytes = std::as_bytes(std::span(download->body.data(), download->body.size()));
-  if (!verifieer(*sleutel, record.handtekening, bytes).geverifieerd()) return false;
+  const auto handtekening = lees_handtekening(record.handtekening);
+  if (!handtekening || !verifieer(*sleutel, *handtekening, bytes).geverifieerd()) return false;
+  // The feed's version is not signed: a verified comment that names a
+  // version must name the one the feed offers.
+  if (!versiebinding_aanvaard(toets_versiebinding(handtekening->vertrouwd_commentaar, record.versie))) return false;
 
   const auto map = maak_privemap(privemap_kandidaten(app.configuratie.app_id));
   if (!map) return false;

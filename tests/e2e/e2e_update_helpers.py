@@ -181,11 +181,13 @@ def _read(folder, name):
 
 # --- the feed ---------------------------------------------------------------------
 
-def publish(installer, version="1.4.2", key=None):
+def publish(installer, version="1.4.2", key=None, signed_version=None):
     """Signs `installer` and offers it through the feed as `version`; returns
-    the feed document."""
+    the feed document. The signed comment names `signed_version` (default:
+    `version`; "" names none)."""
+    extra = [] if signed_version is None else ["--signed-version", signed_version]
     subprocess.run([PYTHON, str(PUBLISH), "--state", str(crewdesk_e2e.state_path()), "--version", version,
-                    "--installer", installer, "--secret-key", key or devkey()],
+                    "--installer", installer, "--secret-key", key or devkey(), *extra],
                    check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
     return feed_document()
 

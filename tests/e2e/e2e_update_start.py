@@ -129,6 +129,19 @@ class StartCheck(h.UpdateTestCase):
         self.assert_nothing_run(program, folders)
         self.assertEqual(len(self.file_requests()), 1, "it was downloaded, and refused")
 
+    def test_a_genuine_old_installer_offered_as_a_newer_version_is_never_run(self):
+        # Signed with the build's key for 1.4.0; only the feed's unsigned version lies.
+        h.publish(self.installers.script(), version="9.9.9", signed_version="1.4.0")
+        folders = h.update_folders(self.session)
+        program = h.start(self.session, args=ARGS)
+        self.assert_nothing_run(program, folders)
+        self.assertEqual(len(self.file_requests()), 1, "it was downloaded, and refused")
+
+    def test_a_signature_that_names_no_version_is_accepted_as_before(self):
+        h.publish(self.installers.script(), version="1.4.2", signed_version="")
+        program = h.start(self.session)
+        self.assert_handed_over(program, [])
+
     def test_installer_changed_after_signing_is_never_run(self):
         script = self.installers.script()
         h.publish(script)

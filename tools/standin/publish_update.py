@@ -5,10 +5,14 @@ writes the feed document and the installer's file entry into the state file
 
     publish_update.py --state FILE --version 1.4.2 --installer PATH --secret-key KEY
                       [--platform linux-x86_64] [--entry-key linux-x86_64] [--app https://crewdesk.test]
+                      [--signed-version V]
 
 The secret key must be one without a password (minisign -G -W), such as the
 development key a build makes in <build>/devkey/crewdesk.key. The signature
-is written next to the installer (PATH.minisig).
+is written next to the installer (PATH.minisig); its trusted comment names
+the version ("version:V file:NAME"), the one given by --signed-version when
+it differs from the version the feed offers (an old installer offered as a
+new one), or none at all with --signed-version "".
 """
 
 import argparse
@@ -28,9 +32,11 @@ def sign(installer, secret_key, trusted_comment):
     return signature
 
 
-def publish(state_path, version, installer, secret_key, platform, entry_key, app):
+def publish(state_path, version, installer, secret_key, platform, entry_key, app, signed_version=None):
     installer = Path(installer).resolve()
-    signature = sign(installer, secret_key, f"crewdesk {version} {installer.name}")
+    signed_version = version if signed_version is None else signed_version
+    comment = f"version:{signed_version} file:{installer.name}" if signed_version else f"file:{installer.name}"
+    signature = sign(installer, secret_key, comment)
     name = f"crewdesk-{version}-{installer.name}"
     document = {
         "version": version,
@@ -63,10 +69,12 @@ def main():
     parser.add_argument("--platform", default="linux-x86_64", help="the feed path's platform")
     parser.add_argument("--entry-key", help="the key in the document's platforms (default: --platform)")
     parser.add_argument("--app", default="https://crewdesk.test", help="origin of the web application")
+    parser.add_argument("--signed-version", help="the version the signed comment names (default: --version; "
+                                                 "empty: none)")
     args = parser.parse_args()
     try:
         publish(args.state, args.version, args.installer, args.secret_key, args.platform,
-                args.entry_key or args.platform, args.app.rstrip("/"))
+                args.entry_key or args.platform, args.app.rstrip("/"), args.signed_version)
     except (OSError, ValueError, subprocess.CalledProcessError) as error:
         print(f"publish_update: {error}", file=sys.stderr)
         return 1

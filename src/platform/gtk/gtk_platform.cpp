@@ -100,7 +100,12 @@ platform::Bouwuitkomst GtkPlatform::bouw(const Configuratie& configuratie, platf
   registraties_ = std::move(registraties);
   ui_.markeer_huidige_draad();
 
+  // The windows' class (instance and class name alike) is the application
+  // identifier, as is the application id: the desktop entry carries the same
+  // name, so the desktop ties the windows to the entry and shows its icon.
+  g_set_prgname(configuratie.app_id.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return platform::Bouwfout{"cannot open the display"};
+  gdk_set_program_class(configuratie.app_id.c_str());
 
   applicatie_ = gtk_application_new(configuratie.app_id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
   g_signal_connect(applicatie_, "activate", G_CALLBACK(+[](GApplication*, gpointer data) {

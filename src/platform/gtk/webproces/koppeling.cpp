@@ -1,5 +1,6 @@
 #include "platform/gtk/webproces/koppeling.hpp"
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -11,6 +12,7 @@ namespace crewdesk::gtk::webproces {
 namespace {
 
 constexpr const char* sleutel = "crewdesk-paginascripts";
+constexpr const char* extensiebestand = "libcrewdesk-webproces.so";
 
 using Paginascripts = std::map<std::uint64_t, std::vector<std::string>>;
 
@@ -34,19 +36,28 @@ void bij_nieuw_webproces(WebKitWebContext* context, gpointer) {
   webkit_web_context_set_web_extensions_initialization_user_data(context, g_variant_builder_end(&alles));
 }
 
+// The folder beside the program (the build tree), then the one the
+// installation puts at a fixed place relative to the program. The program's
+// own location is its real path, so a link to it (the installer's "current"
+// version, a link on the search path) leads to the files of its own version.
 std::filesystem::path extensiemap() {
   std::error_code fout;
   const std::filesystem::path programma = std::filesystem::read_symlink("/proc/self/exe", fout);
   if (fout) return {};
-  return programma.parent_path() / map;
+  const std::filesystem::path programmamap = programma.parent_path();
+  const std::array<std::filesystem::path, 2> kandidaten = {
+      programmamap / map, (programmamap / CREWDESK_WEBPROCES_RELATIEF).lexically_normal()};
+  for (const std::filesystem::path& kandidaat : kandidaten) {
+    if (std::filesystem::is_regular_file(kandidaat / extensiebestand, fout)) return kandidaat;
+  }
+  return {};
 }
 
 }  // namespace
 
 bool koppel(WebKitWebContext* context) {
   const std::filesystem::path folder = extensiemap();
-  std::error_code fout;
-  if (folder.empty() || !std::filesystem::is_regular_file(folder / "libcrewdesk-webproces.so", fout)) return false;
+  if (folder.empty()) return false;
   webkit_web_context_set_web_extensions_directory(context, folder.c_str());
   // The sandboxed web processes load the extension from here: they may read
   // this folder and nothing else of the program's.
