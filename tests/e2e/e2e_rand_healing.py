@@ -88,9 +88,12 @@ class Healing(unittest.TestCase):
         return title, len(crewdesk_e2e.requests())
 
     def shows_again(self, c, title, mark):
-        """The main window shows the lab page again, loaded afresh from the host."""
+        """The main window shows the lab page again, loaded afresh from the
+        host (its pages are never cached), and the page reported its load."""
+        wait_until(lambda: "/lab" in paths_since(mark), STEP_TIMEOUT_S, what="the lab page to be loaded again")
         c.wait_title(window_title(title))
-        self.assertIn("/lab", paths_since(mark))
+        wait_until(lambda: any(r.get("meld", {}).get("soort") == "marker" for r in crewdesk_e2e.requests()[mark:]),
+                   STEP_TIMEOUT_S, what="the lab page to report its load")
 
     def test_a_killed_web_process_shows_the_same_address_again(self):
         with Crewdesk() as c:

@@ -44,7 +44,7 @@ void Netwerkwachter::bij_systeembus(GObject*, GAsyncResult* resultaat, gpointer 
     // the network monitor alone tells.
     const bool geannuleerd = g_error_matches(fout, G_IO_ERROR, G_IO_ERROR_CANCELLED);
     GErrorPtr weg(fout);
-    if (!geannuleerd) g_message("no system bus (%s): the return from suspend goes unnoticed", weg->message);
+    if (!geannuleerd) g_debug("no system bus (%s): the return from suspend goes unnoticed", weg->message);
     return;
   }
   auto* self = static_cast<Netwerkwachter*>(data);
