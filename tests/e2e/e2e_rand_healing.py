@@ -14,7 +14,11 @@ with the stand-in running; tests stop and start it.
 
 import os
 import signal
+import socket
+import ssl
+import subprocess
 import sys
+import threading
 import time
 import unittest
 
@@ -80,6 +84,46 @@ def connections_of(bus, pid):
     return names
 
 
+class UntrustedHost:
+    """Plays the application host on its address with a certificate nobody
+    trusts (self-signed, made now), while the stand-in is down. Counts the
+    TLS handshakes it is offered."""
+
+    def __init__(self, folder):
+        cert, key = os.path.join(folder, "untrusted.pem"), os.path.join(folder, "untrusted.key")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                        "-nodes", "-keyout", key, "-out", cert, "-days", "1", "-subj", f"/CN={crewdesk_e2e.APP_HOST}",
+                        "-addext", f"subjectAltName=DNS:{crewdesk_e2e.APP_HOST}"],
+                       check=True, capture_output=True)
+        self._context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        self._context.load_cert_chain(cert, key)
+        self._socket = socket.create_server(("127.0.0.1", 443))
+        self._socket.settimeout(0.2)
+        self.attempts = 0
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._serve, daemon=True)
+        self._thread.start()
+
+    def _serve(self):
+        while not self._stop.is_set():
+            try:
+                connection, _ = self._socket.accept()
+            except (socket.timeout, OSError):
+                continue
+            self.attempts += 1
+            with connection:
+                try:
+                    with self._context.wrap_socket(connection, server_side=True) as tls:
+                        tls.recv(1)
+                except (ssl.SSLError, OSError):
+                    pass  # the client refuses the certificate
+
+    def close(self):
+        self._stop.set()
+        self._thread.join(timeout=5)
+        self._socket.close()
+
+
 class Healing(unittest.TestCase):
 
     def lab_page(self, c):
@@ -143,6 +187,29 @@ class Healing(unittest.TestCase):
             self.assertIn("/api/health", after)
             self.assertIn("/lab", after)
             self.assertLess(after.index("/api/health"), after.index("/lab"), after)
+            c.program.assert_running()
+
+    def test_a_certificate_nobody_trusts_shows_the_engines_error_and_is_never_retried(self):
+        with Crewdesk() as c:
+            title, _ = self.lab_page(c)
+            crewdesk_e2e.standin("stop")
+            untrusted = UntrustedHost(c.session.tmp_dir)
+            try:
+                c.main.press("ctrl+r")
+                wait_until(lambda: untrusted.attempts > 0, STEP_TIMEOUT_S, what="the client to try the host")
+                # The engine's own error page (it has no title of its own), not the card.
+                c.wait_title("Pelmora Crewdesk")
+                attempts = untrusted.attempts
+                time.sleep(7)  # longer than the card's first countdown
+                self.assertEqual(c.main.title(), "Pelmora Crewdesk")
+                self.assertEqual(untrusted.attempts, attempts, "the host was tried again")
+            finally:
+                untrusted.close()
+                crewdesk_e2e.standin("start")
+            mark = len(crewdesk_e2e.requests())
+            time.sleep(3)
+            self.assertEqual(paths_since(mark), [])  # and nothing goes back by itself
+            self.assertNotEqual(c.main.title(), window_title(title))
             c.program.assert_running()
 
     def test_a_wake_from_suspend_retries_at_once_and_only_from_logind(self):
