@@ -76,9 +76,10 @@ struct Webviewhandlers {
   std::function<void(const DownloadKlaar&)> download_klaar;
   // The document title of the view changed (label of its window, new title).
   std::function<void(const std::string& label, const std::string& titel)> titel;
-  // A main-frame load failed (a navigation the rule refused, or one stopped,
-  // never arrives here). Answer true when the program shows something of its
-  // own instead; the engine's error page then stays away. Empty: the engine's page.
+  // A main-frame load failed (a navigation the rule refused never arrives
+  // here; a stopped one does, with its error). Answer true when the program
+  // shows something of its own instead; the engine's error page then stays
+  // away. Empty: the engine's page.
   std::function<bool(const std::string& label, const std::string& url, const Laadfout& fout)> laden_mislukt;
   // A page committed in the view: the address it shows now. The offline card
   // and the engine's error page are not reported.
