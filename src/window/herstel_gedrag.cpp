@@ -1,7 +1,9 @@
 #include "window/herstel_gedrag.hpp"
 
 #include <cstdio>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "app/configuratie.hpp"
 #include "app/identiteit.hpp"

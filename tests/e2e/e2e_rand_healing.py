@@ -28,7 +28,7 @@ import dbus.lowlevel
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import crewdesk_e2e  # noqa: E402
-from e2e_rand_helpers import STEP_TIMEOUT_S, Crewdesk, window_title  # noqa: E402
+from e2e_rand_helpers import STEP_TIMEOUT_S, Crewdesk, document_windows, wait_report, window_title  # noqa: E402
 from e2e_web_sandbox import web_processes  # noqa: E402
 from harness import wait_until  # noqa: E402
 from harness.dbus_values import connect  # noqa: E402
@@ -147,6 +147,22 @@ class Healing(unittest.TestCase):
             self.shows_again(c, title, mark)
             self.assertEqual(c.roles(), ["main"])
             c.program.assert_running()
+
+    def test_a_document_window_shows_its_own_address_again_too(self):
+        with Crewdesk() as c:
+            title = c.act("open", "/rooster?heel=1")
+            role = wait_until(lambda: next(iter(document_windows(c.session)), None), STEP_TIMEOUT_S,
+                              what="a document window")
+            document = document_windows(c.session)[role]
+            c.wait_title(window_title("Rooster"), window=document)
+            time.sleep(SETTLE_S)
+            mark = len(crewdesk_e2e.requests())
+            # The pop-up runs in its opener's web process: both windows lose their page.
+            kill_web_processes(c.program)
+            wait_report("marker", lambda r: r["pagina"] == "/rooster?heel=1", since=mark)
+            c.wait_title(window_title("Rooster"), window=document)
+            self.shows_again(c, title, mark)
+            self.assertEqual(c.roles(), sorted(["main", role]))
 
     def test_three_ends_within_a_minute_put_the_card_up_and_it_goes_back(self):
         with Crewdesk() as c:

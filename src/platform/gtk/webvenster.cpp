@@ -431,7 +431,8 @@ void bij_webproces_weg(WebKitWebView* view, WebKitWebProcessTerminationReason re
   const platform::Webprocesweg weg{w->label, als_proceseinde(reden), w->pagina_getoond};
   if (w->handlers.webproces_weg) {
     w->handlers.webproces_weg(weg);
-  } else if (w->platform.registraties().webproces_weg) {
+  } else if (w->lokaal && w->platform.registraties().webproces_weg) {
+    // The windows of the configuration (the start window) have no handlers of their own.
     w->platform.registraties().webproces_weg(weg);
   } else {
     // A crashed page must not leave an empty window behind.
