@@ -22,6 +22,7 @@
 #include "ui/teksten.hpp"
 #include "update/feed.hpp"
 #include "update/updatestand.hpp"
+#include "window/herstel.hpp"
 #include "window/navigatie.hpp"
 
 namespace crewdesk {
@@ -61,6 +62,8 @@ struct Applicatie : std::enable_shared_from_this<Applicatie> {
   std::atomic<std::uint64_t> verbruikt_gebaar{0};
   std::atomic<std::uint32_t> zoomprocent{100};
   GedeeldeUpdatestand updatestand;
+  // How each window's web content recovers (web process ended, offline card).
+  Herstelregister herstel;
 
   // Asks the update feed once. Start-up connects the network updater
   // (koppel_updater); without it there is no feed, and nothing is newer.

@@ -10,19 +10,16 @@
 #include "ui/taal.hpp"
 #include "update/updater.hpp"
 #include "update/updates.hpp"
+#include "window/herstel_gedrag.hpp"
 #include "window/hoofdvenster.hpp"
 #include "window/venstergebeurtenis.hpp"
 
 namespace crewdesk {
 
-namespace {
-
 void meld_fatale_fout(const std::string& melding) {
   std::fprintf(stderr, "error while running %.*s: %s\n", static_cast<int>(productnaam.size()), productnaam.data(),
                melding.c_str());
 }
-
-}  // namespace
 
 void toon_venster(Applicatie& app) {
   auto& p = app.platform;
@@ -55,6 +52,8 @@ std::optional<std::string> setup_stap(Applicatie& app) {
 
   if (!maak_systeemvak(app)) return std::string("the tray icon could not be built");
   app.platform.luister_naar_menu([&app](const std::string& id) { systeemvakgebeurtenis(app, id); });
+  // A card that waits for the network tries again as soon as it is back.
+  app.platform.luister_naar_netwerk([&app] { netwerk_terug(app); });
 
   start_updatewachter(app);
   return std::nullopt;
@@ -87,6 +86,7 @@ int opstarten(platform::Platform& platform, std::vector<std::string> argumenten)
       },
       .venstergebeurtenis = [app](const std::string& label,
                                   platform::Venstergebeurtenis& g) { venstergebeurtenis(*app, label, g); },
+      .webproces_weg = [app](const platform::Webprocesweg& weg) { ingebouwd_webproces_weg(*app, weg); },
   };
 
   const auto gebouwd = platform.bouw(app->configuratie, std::move(registraties));

@@ -24,6 +24,9 @@ std::optional<std::string> setup_stap(Applicatie& app);
 // un-minimise, focus. Failures are dropped.
 void toon_venster(Applicatie& app);
 
+// Reports an error that ends the start: "error while running <product>: <melding>".
+void meld_fatale_fout(const std::string& melding);
+
 // Ends the program with exit code 0; nothing vetoes it.
 void programma_afsluiten(Applicatie& app);
 

@@ -12,6 +12,7 @@
 // no exception crosses this interface.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "ui/menu_boom.hpp"
 #include "window/geometrie.hpp"
 #include "window/startrecht.hpp"
+#include "window/herstel.hpp"
 
 namespace crewdesk::platform {
 
@@ -59,6 +61,15 @@ struct DownloadKlaar {
   Aanvrager aanvrager;
 };
 
+// A window's web process ended; the view shows nothing until it is told what to load.
+struct Webprocesweg {
+  std::string label;
+  Proceseinde reden = Proceseinde::gecrasht;
+  // Whether a page of the view ever showed before this (the engine's error
+  // page and the offline card do not count).
+  bool pagina_getoond = false;
+};
+
 struct Webviewhandlers {
   // A top-level navigation of the view (main frame; server redirects included).
   // Answer true to let it proceed. Empty: every navigation proceeds.
@@ -73,6 +84,16 @@ struct Webviewhandlers {
   std::function<bool(const Aanvrager&)> extern_starten;
   // The document title of the view changed (label of its window, new title).
   std::function<void(const std::string& label, const std::string& titel)> titel;
+  // A main-frame load failed (a navigation the rule refused never arrives
+  // here; a stopped one does, with its error). Answer true when the program
+  // shows something of its own instead; the engine's error page then stays
+  // away. Empty: the engine's page.
+  std::function<bool(const std::string& label, const std::string& url, const Laadfout& fout)> laden_mislukt;
+  // A page committed in the view: the address it shows now. The offline card
+  // and the engine's error page are not reported.
+  std::function<void(const std::string& label, const std::string& url)> getoond;
+  // The view's web process ended. Empty: the view loads its page again.
+  std::function<void(const Webprocesweg&)> webproces_weg;
 };
 
 struct Vensteropties {
@@ -182,6 +203,9 @@ struct Registraties {
   // An error text makes the start fatal.
   std::function<std::optional<std::string>()> setup;
   std::function<void(const std::string& label, Venstergebeurtenis&)> venstergebeurtenis;
+  // The web process of a window built from the configuration (which has no
+  // handlers of its own) ended. Empty: the view loads its page again.
+  std::function<void(const Webprocesweg&)> webproces_weg;
 };
 
 struct Gebouwd {};
@@ -208,6 +232,8 @@ class Platform {
 
   // Work for the event-loop thread, in order; never runs inline.
   virtual void post(std::function<void()> werk) = 0;
+  // Work for the event-loop thread once `wacht` has passed; never runs inline.
+  virtual void post_na(std::chrono::milliseconds wacht, std::function<void()> werk) = 0;
   // Work for the pool of worker threads.
   virtual void taak(std::function<void()> werk) = 0;
   // An ordinary background thread of its own, for work that never ends.
@@ -225,6 +251,12 @@ class Platform {
   virtual bool zet_volledig_scherm(const std::string& label, bool aan) = 0;
   virtual bool zet_titel(const std::string& label, const std::string& titel) = 0;
   virtual bool voer_script_uit(const std::string& label, const std::string& script) = 0;
+  // Loads an address in the window, as a navigation of the window's own.
+  virtual bool laad(const std::string& label, const std::string& url) = 0;
+  // Shows the offline card in the window in place of the card's address:
+  // the address stays the window's, and the card goes back to it once the
+  // application host answers.
+  virtual bool toon_offlinekaart(const std::string& label, const Offlinekaart& kaart) = 0;
   virtual bool zet_zoom(const std::string& label, double factor) = 0;
   virtual bool zet_binnengrootte(const std::string& label, LogischeGrootte grootte) = 0;
   virtual bool zet_buitenpositie(const std::string& label, LogischePositie positie) = 0;
@@ -262,6 +294,9 @@ class Platform {
   virtual std::optional<bool> is_uitvoerbaar_type(const std::filesystem::path& bestand) = 0;
   virtual std::optional<std::filesystem::path> configuratiemap() = 0;
   virtual std::optional<std::filesystem::path> downloadmap() = 0;
+  // The network became available again, or the machine woke from suspend.
+  // Listeners are called on the event-loop thread.
+  virtual void luister_naar_netwerk(std::function<void()> luisteraar) = 0;
 };
 
 }  // namespace crewdesk::platform

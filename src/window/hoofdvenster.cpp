@@ -3,6 +3,7 @@
 #include "app/identiteit.hpp"
 #include "crewdesk/build_settings.hpp"
 #include "window/downloads.hpp"
+#include "window/herstel_gedrag.hpp"
 #include "window/navigatie.hpp"
 #include "window/venstertitel.hpp"
 
@@ -66,6 +67,7 @@ platform::PopupAntwoord popup_afhandelen(Applicatie& app, const platform::PopupV
     opties.min_binnengrootte = maken->min_grootte;
     opties.positie = maken->positie;
     opties.handlers = documenthandlers(app);
+    koppel_herstel(app, opties, Vensterrol::document);
     // window.open's size and position reach the shell later than the URL.
     auto kenmerken_toepassen = [](const platform::PopupVerzoek& kenmerken, platform::Vensteropties& o) {
       o.binnengrootte = documentvenster_grootte(kenmerken.grootte);
@@ -93,6 +95,7 @@ std::optional<std::string> maak_hoofdvenster(Applicatie& app) {
   opties.handlers.navigatie = [&app](const std::string& url) { return navigatie_afhandelen(app, url); };
   opties.handlers.nieuw_venster = [&app](const platform::PopupVerzoek& v) { return popup_afhandelen(app, v); };
   opties.handlers.extern_starten = [&app](const Aanvrager& a) { return starten_toegestaan(app, a); };
+  koppel_herstel(app, opties, Vensterrol::hoofdvenster);
   if (!app.platform.maak_venster(opties)) return std::string("the main window could not be built");
   return std::nullopt;
 }

@@ -495,4 +495,76 @@ std::optional<std::filesystem::path> PlatformDouble::downloadmap() {
   return downloads;
 }
 
+// ---- web content recovery --------------------------------------------------------
+
+void PlatformDouble::post_na(std::chrono::milliseconds wacht, std::function<void()> werk) {
+  Lock lock(mutex_);
+  log_.push_back("post_na:" + std::to_string(wacht.count()));
+  uitgesteld_.emplace_back(wacht, std::move(werk));
+}
+
+std::vector<std::chrono::milliseconds> PlatformDouble::uitgesteld() const {
+  Lock lock(mutex_);
+  std::vector<std::chrono::milliseconds> uit;
+  for (const auto& [wacht, werk] : uitgesteld_) uit.push_back(wacht);
+  return uit;
+}
+
+void PlatformDouble::voer_uitgesteld_uit() {
+  std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> werk;
+  {
+    Lock lock(mutex_);
+    werk.swap(uitgesteld_);
+  }
+  for (auto& [wacht, w] : werk) w();
+}
+
+bool PlatformDouble::laad(const std::string& label, const std::string& url) {
+  Lock lock(mutex_);
+  if (!registreer("laad", label)) return false;
+  zoek(label)->geladen.push_back(url);
+  return true;
+}
+
+bool PlatformDouble::toon_offlinekaart(const std::string& label, const Offlinekaart& kaart) {
+  Lock lock(mutex_);
+  if (!registreer("toon_offlinekaart", label)) return false;
+  zoek(label)->kaarten.push_back(kaart);
+  return true;
+}
+
+void PlatformDouble::luister_naar_netwerk(std::function<void()> luisteraar) {
+  Lock lock(mutex_);
+  log_.push_back("luister_naar_netwerk");
+  netwerkluisteraars_.push_back(std::move(luisteraar));
+}
+
+void PlatformDouble::netwerk_terug() {
+  std::vector<std::function<void()>> luisteraars;
+  {
+    Lock lock(mutex_);
+    luisteraars = netwerkluisteraars_;
+  }
+  for (const auto& l : luisteraars) l();
+}
+
+bool PlatformDouble::laden_mislukt(const std::string& label, const std::string& url, const Laadfout& fout) {
+  const auto handler = venster(label).opties.handlers.laden_mislukt;
+  return handler && handler(label, url, fout);
+}
+
+void PlatformDouble::getoond(const std::string& label, const std::string& url) {
+  const auto handler = venster(label).opties.handlers.getoond;
+  if (handler) handler(label, url);
+}
+
+void PlatformDouble::webproces_weg(const std::string& label, bool pagina_getoond, Proceseinde reden) {
+  const platform::Webprocesweg weg{label, reden, pagina_getoond};
+  if (const auto handler = venster(label).opties.handlers.webproces_weg) {
+    handler(weg);
+  } else if (registraties_.webproces_weg) {
+    registraties_.webproces_weg(weg);
+  }
+}
+
 }  // namespace crewdesk::test_double

@@ -3,6 +3,7 @@
 // test raise the events a real shell would deliver.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -66,6 +67,9 @@ class PlatformDouble : public platform::Platform {
     std::vector<double> zoomstappen;
     std::string titel;
     std::vector<std::string> scripts;
+    // What the program had the window load, and the offline cards it put up, in order.
+    std::vector<std::string> geladen;
+    std::vector<Offlinekaart> kaarten;
   };
 
   struct Melding {
@@ -117,6 +121,17 @@ class PlatformDouble : public platform::Platform {
   platform::Registraties& registraties() { return registraties_; }
   // Delivers a window event as the shell does; true when the close goes ahead.
   bool stuur_gebeurtenis(const std::string& label, platform::Gebeurtenis soort);
+  // The web view's events, as the shell delivers them to the window's handlers.
+  // A failed load: true when the program showed something of its own.
+  bool laden_mislukt(const std::string& label, const std::string& url, const Laadfout& fout);
+  void getoond(const std::string& label, const std::string& url);
+  // Through the window's handler, or the application's for windows without one.
+  void webproces_weg(const std::string& label, bool pagina_getoond, Proceseinde reden = Proceseinde::gecrasht);
+  // The network came back (or the machine woke up): every listener hears it.
+  void netwerk_terug();
+  // Work posted for later: the waits in order, and running it all (and what it posts) now.
+  std::vector<std::chrono::milliseconds> uitgesteld() const;
+  void voer_uitgesteld_uit();
 
   // --- the interface ----------------------------------------------------------
   platform::Bouwuitkomst bouw(const Configuratie& configuratie, platform::Registraties registraties) override;
@@ -125,6 +140,7 @@ class PlatformDouble : public platform::Platform {
   bool start_losgekoppeld(const std::filesystem::path& programma, const std::vector<std::string>& argumenten) override;
   std::vector<std::vector<std::string>> gestart() const;
   void post(std::function<void()> werk) override;
+  void post_na(std::chrono::milliseconds wacht, std::function<void()> werk) override;
   void taak(std::function<void()> werk) override;
   void start_draad(std::function<void()> werk) override;
   platform::Menubalkuitkomst maak_menubalk(const std::vector<Menupunt>& boom) override;
@@ -146,6 +162,8 @@ class PlatformDouble : public platform::Platform {
   bool zet_volledig_scherm(const std::string& label, bool aan) override;
   bool zet_titel(const std::string& label, const std::string& titel) override;
   bool voer_script_uit(const std::string& label, const std::string& script) override;
+  bool laad(const std::string& label, const std::string& url) override;
+  bool toon_offlinekaart(const std::string& label, const Offlinekaart& kaart) override;
   bool zet_zoom(const std::string& label, double factor) override;
   bool zet_binnengrootte(const std::string& label, LogischeGrootte grootte) override;
   bool zet_buitenpositie(const std::string& label, LogischePositie positie) override;
@@ -161,6 +179,7 @@ class PlatformDouble : public platform::Platform {
   std::optional<bool> is_uitvoerbaar_type(const std::filesystem::path& bestand) override;
   std::optional<std::filesystem::path> configuratiemap() override;
   std::optional<std::filesystem::path> downloadmap() override;
+  void luister_naar_netwerk(std::function<void()> luisteraar) override;
 
  private:
   // Records the call and says whether it may go ahead (the window exists and
@@ -186,6 +205,8 @@ class PlatformDouble : public platform::Platform {
   std::vector<std::string> badges_;
   std::vector<std::function<void()>> draden_;
   std::vector<std::vector<std::string>> gestart_;
+  std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> uitgesteld_;
+  std::vector<std::function<void()>> netwerkluisteraars_;
 };
 
 }  // namespace crewdesk::test_double

@@ -73,7 +73,7 @@ TEST(Opstart, StartWindowFirstThenTheHiddenMainWindow) {
   EXPECT_EQ(zonder_vragen(p.log()),
             (std::vector<std::string>{"bouw", "draai", "maak_venster:start", "maak_venster:main", "maak_menubalk",
                                       "zet_menubalk:main", "luister_naar_menu", "maak_systeemvak",
-                                      "luister_naar_menu", "start_draad"}));
+                                      "luister_naar_menu", "luister_naar_netwerk", "start_draad"}));
   EXPECT_EQ(p.draden(), 1U);
 
   const auto start = p.venster("start");

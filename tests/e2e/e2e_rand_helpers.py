@@ -195,10 +195,12 @@ class Crewdesk:
     """The client in a session of its own, with the lab page at its start
     address and the recording default handler installed. Use as a context
     manager; `session`, `opener`, `program` and `main` (the main window's
-    XWindow) are set once it runs."""
+    XWindow) are set once it runs. `system_bus`: the client gets a system bus
+    of the session's own (session.system_bus_address)."""
 
-    def __init__(self, lang="C.UTF-8"):
+    def __init__(self, lang="C.UTF-8", system_bus=False):
         self._lang = lang
+        self._system_bus = system_bus
         self.session = None
         self.opener = None
         self.program = None
@@ -213,6 +215,8 @@ class Crewdesk:
         self.session.__enter__()
         try:
             self.opener = DesktopOpener(self.session)
+            if self._system_bus:
+                self.session.start_system_bus()
             self.program = crewdesk_e2e.start_client(self.session)
             self.main = self.wait_for_role("main", timeout=START_TIMEOUT_S)
             self.wait_title(window_title("Lab"), timeout=START_TIMEOUT_S)

@@ -89,7 +89,8 @@ class PageHost:
         data = GLib.Bytes.new(html.encode("utf-8"))
         request.finish(Gio.MemoryInputStream.new_from_bytes(data), data.get_size(), "text/html")
 
-    def open(self, *, server="ok", bridge=True, answers=None, language=None, scripts=True, reduced_motion=False):
+    def open(self, *, server="ok", bridge=True, answers=None, language=None, scripts=True, reduced_motion=False,
+             card=None):
         """Opens the page in a fresh window.
 
         server:   the health server's first mode (see health_server.py)
@@ -99,13 +100,24 @@ class PageHost:
         scripts:  False loads the document without running its script
         reduced_motion: the desktop asks for less motion (GTK's animations off,
                   which WebKitGTK reports as prefers-reduced-motion: reduce)
+        card:     the offline card's prelude as the program writes it, with these
+                  values ({"taal", "poging", "terug"}; "terug" may name a path
+                  of the health server as "{origin}/path"); None: the start page
         """
         Gtk.Settings.get_default().props.gtk_enable_animations = not reduced_motion
-        return Page(self, server, bridge, answers, language, scripts)
+        return Page(self, server, bridge, answers, language, scripts, card)
+
+
+def card_prelude(values):
+    """The script the program puts at the start of the page's head for the
+    offline card (window/herstel.cpp, kaart_voorwerk)."""
+    text = json.dumps(values, sort_keys=True, separators=(",", ":"))
+    text = text.replace("<", "\\u003c").replace(">", "\\u003e").replace("&", "\\u0026")
+    return f"<script>window.__CREWDESK_KAART__ = Object.freeze({text});</script>"
 
 
 class Page:
-    def __init__(self, host, server_mode, bridge, answers, language, scripts):
+    def __init__(self, host, server_mode, bridge, answers, language, scripts, card=None):
         self._host = host
         self.server = HealthServer(server_mode)
         settings = dict(bridge=bridge, answers={**HOST_ANSWERS, **(answers or {})}, now=START_TIME_MS)
@@ -126,7 +138,12 @@ class Page:
         self.window.add(self.view)
         self.window.show_all()
 
-        host._pages[self.view] = host.source.replace(HOST_PLACEHOLDER, self.server.origin)
+        source = host.source.replace(HOST_PLACEHOLDER, self.server.origin)
+        if card is not None:
+            card = {k: v.replace("{origin}", self.server.origin) if isinstance(v, str) else v
+                    for k, v in card.items()}
+            source = source.replace("<head>", "<head>" + card_prelude(card), 1)
+        host._pages[self.view] = source
         self.view.load_uri(PAGE_URL)
         try:
             self.wait(f"document.URL === {json.dumps(PAGE_URL)} && document.readyState === 'complete'"

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "platform/gtk/melding.hpp"
 #include "platform/gtk/lokale_instantie.hpp"
 #include "platform/gtk/menubalk.hpp"
+#include "platform/gtk/netwerkwachter.hpp"
 #include "platform/gtk/systeemvak.hpp"
 #include "platform/gtk/webproces/koppeling.hpp"
 #include "platform/gtk/webvenster.hpp"
@@ -215,6 +217,18 @@ bool GtkPlatform::start_losgekoppeld(const std::filesystem::path& programma,
 
 void GtkPlatform::post(std::function<void()> werk) { ui_.post(std::move(werk)); }
 
+void GtkPlatform::post_na(std::chrono::milliseconds wacht, std::function<void()> werk) {
+  auto* taak = new std::function<void()>(std::move(werk));
+  // The default context is the loop's; adding a source to it is safe from any thread.
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(std::clamp<std::int64_t>(wacht.count(), 0, G_MAXUINT)),
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      taak, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 void GtkPlatform::taak(std::function<void()> werk) { taken_.voeg_toe(std::move(werk)); }
 
 void GtkPlatform::start_draad(std::function<void()> werk) { std::thread(std::move(werk)).detach(); }
@@ -395,7 +409,11 @@ bool GtkPlatform::bestaat(const std::string& label) {
 
 bool GtkPlatform::toon(const std::string& label) {
   return met_venster(label, false, [](WebVenster& w) {
-    if (w.toont_foutpagina) webkit_web_view_reload(w.view);
+    if (w.toont_foutpagina) {
+      webkit_web_view_reload(w.view);
+    } else if (w.laadt_kaart && w.kaart_url) {
+      webkit_web_view_load_uri(w.view, w.kaart_url->c_str());
+    }
     gtk_widget_show(GTK_WIDGET(w.venster));
     return true;
   });
@@ -460,6 +478,20 @@ bool GtkPlatform::voer_script_uit(const std::string& label, const std::string& s
   return met_venster(label, false, [&script](WebVenster& w) {
     webkit_web_view_evaluate_javascript(w.view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
+    return true;
+  });
+}
+
+bool GtkPlatform::laad(const std::string& label, const std::string& url) {
+  return met_venster(label, false, [&url](WebVenster& w) {
+    webkit_web_view_load_uri(w.view, url.c_str());
+    return true;
+  });
+}
+
+bool GtkPlatform::toon_offlinekaart(const std::string& label, const Offlinekaart& kaart) {
+  return met_venster(label, false, [&kaart](WebVenster& w) {
+    toon_kaart(w, kaart);
     return true;
   });
 }
@@ -604,6 +636,22 @@ std::optional<std::filesystem::path> GtkPlatform::downloadmap() {
   const char* thuis = g_get_home_dir();
   if (thuis == nullptr || *thuis == '\0') return std::nullopt;
   return std::filesystem::path(thuis) / "Downloads";
+}
+
+void GtkPlatform::luister_naar_netwerk(std::function<void()> luisteraar) {
+  ui_.voer_uit<bool>(
+      [&] {
+        netwerkluisteraars_.push_back(std::move(luisteraar));
+        if (!netwerkwachter_) {
+          netwerkwachter_ = std::make_unique<Netwerkwachter>([this] {
+            // A copy: a listener may register another while it runs.
+            const auto luisteraars = netwerkluisteraars_;
+            for (const auto& l : luisteraars) l();
+          });
+        }
+        return true;
+      },
+      false);
 }
 
 }  // namespace crewdesk::gtk

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/versnelling.hpp"
 #include "platform/gtk/ui_draad.hpp"
@@ -22,6 +23,7 @@ namespace crewdesk::gtk {
 struct WebVenster;
 class Systeemvak;
 class LokaleInstantie;
+class Netwerkwachter;
 
 class GtkPlatform final : public platform::Platform {
  public:
@@ -33,6 +35,7 @@ class GtkPlatform final : public platform::Platform {
   void afsluiten(int code) override;
   bool start_losgekoppeld(const std::filesystem::path& programma, const std::vector<std::string>& argumenten) override;
   void post(std::function<void()> werk) override;
+  void post_na(std::chrono::milliseconds wacht, std::function<void()> werk) override;
   void taak(std::function<void()> werk) override;
   void start_draad(std::function<void()> werk) override;
 
@@ -47,6 +50,8 @@ class GtkPlatform final : public platform::Platform {
   bool zet_volledig_scherm(const std::string& label, bool aan) override;
   bool zet_titel(const std::string& label, const std::string& titel) override;
   bool voer_script_uit(const std::string& label, const std::string& script) override;
+  bool laad(const std::string& label, const std::string& url) override;
+  bool toon_offlinekaart(const std::string& label, const Offlinekaart& kaart) override;
   bool zet_zoom(const std::string& label, double factor) override;
   bool zet_binnengrootte(const std::string& label, LogischeGrootte grootte) override;
   bool zet_buitenpositie(const std::string& label, LogischePositie positie) override;
@@ -70,6 +75,7 @@ class GtkPlatform final : public platform::Platform {
   std::optional<bool> is_uitvoerbaar_type(const std::filesystem::path& bestand) override;
   std::optional<std::filesystem::path> configuratiemap() override;
   std::optional<std::filesystem::path> downloadmap() override;
+  void luister_naar_netwerk(std::function<void()> luisteraar) override;
 
   // For the windows of this backend.
   const UiDraad& ui() const { return ui_; }
@@ -108,6 +114,8 @@ class GtkPlatform final : public platform::Platform {
   std::map<std::string, std::unique_ptr<WebVenster>> vensters_;
   std::vector<std::function<void(const std::string&)>> menuluisteraars_;
   std::map<std::string, std::unique_ptr<Systeemvak>> systeemvakken_;
+  std::vector<std::function<void()>> netwerkluisteraars_;
+  std::unique_ptr<Netwerkwachter> netwerkwachter_;
   bool eerste_activatie_ = true;
   int exit_code_ = 0;
 };

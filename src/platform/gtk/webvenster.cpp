@@ -242,9 +242,17 @@ gboolean bij_webprocesbericht(WebKitWebView*, WebKitUserMessage* bericht, gpoint
   return TRUE;
 }
 
+// The offline card is on its way in for this address (asked for, or loading):
+// it stands in for an address the window already showed or tried, and is no
+// navigation to judge.
+bool is_kaartlading(const WebVenster& w, const std::string& url) {
+  return (w.kaart_volgt || w.laadt_kaart) && w.kaart_url && *w.kaart_url == url;
+}
+
 // Judges one step of the main frame's navigation (its first address, each
 // redirect, its answer), once per address. False: refused; the caller stops it.
 bool beoordeel_stap(WebVenster& w, const std::string& url) {
+  if (is_kaartlading(w, url)) return true;
   if (url == w.beoordeelde_url) return true;
   if (url == w.geweigerde_url) return false;
   if (!w.handlers.navigatie(url)) {
@@ -415,6 +423,9 @@ void bij_laden(WebKitWebView* view, WebKitLoadEvent gebeurtenis, gpointer data) 
     case WEBKIT_LOAD_STARTED:
       w->toont_foutpagina = w->foutpagina_volgt;
       w->foutpagina_volgt = false;
+      w->laadt_kaart = w->kaart_volgt;
+      w->kaart_volgt = false;
+      if (!w->laadt_kaart) w->kaart_url.reset();
       break;
     case WEBKIT_LOAD_REDIRECTED:
       // Each server redirect of the main frame is judged as it is followed,
@@ -428,6 +439,10 @@ void bij_laden(WebKitWebView* view, WebKitLoadEvent gebeurtenis, gpointer data) 
       // (a failure, a retry in another web process), and it is handed over once.
       w->geweigerde_url.clear();
       w->beoordeelde_url.clear();
+      if (!w->laadt_kaart && !w->toont_foutpagina) {
+        w->pagina_getoond = true;
+        if (w->handlers.getoond) w->handlers.getoond(w->label, als_tekst(webkit_web_view_get_uri(view)));
+      }
       break;
     case WEBKIT_LOAD_FINISHED:
       w->beoordeelde_url.clear();
@@ -467,6 +482,13 @@ gboolean bij_laden_mislukt(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* 
       return TRUE;
     }
   }
+  // The program may show something of its own instead of the error page
+  // (the offline card, for a host that cannot be reached).
+  if (w->handlers.laden_mislukt) {
+    w->foutpagina_volgt = false;
+    const Laadfout laadfout{als_tekst(g_quark_to_string(fout->domain)), fout->code};
+    if (w->handlers.laden_mislukt(w->label, url, laadfout)) return TRUE;
+  }
   // A load that was stopped (by a policy decision, a new load or a download)
   // leaves the page as it was; any other failure puts the error page up.
   const bool gestopt = g_error_matches(fout, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
@@ -476,9 +498,36 @@ gboolean bij_laden_mislukt(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* 
   return FALSE;
 }
 
-void bij_webproces_weg(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
-  // A crashed page must not leave an empty window behind.
-  webkit_web_view_reload(view);
+Proceseinde als_proceseinde(WebKitWebProcessTerminationReason reden) {
+  switch (reden) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return Proceseinde::gecrasht;
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return Proceseinde::geheugenlimiet;
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return Proceseinde::beeindigd;
+  }
+  return Proceseinde::gecrasht;
+}
+
+void bij_webproces_weg(WebKitWebView* view, WebKitWebProcessTerminationReason reden, gpointer data) {
+  auto* w = static_cast<WebVenster*>(data);
+  // Whatever showed is gone with its process.
+  w->toont_foutpagina = false;
+  w->foutpagina_volgt = false;
+  w->kaart_volgt = false;
+  w->laadt_kaart = false;
+  w->kaart_url.reset();
+  const platform::Webprocesweg weg{w->label, als_proceseinde(reden), w->pagina_getoond};
+  if (w->handlers.webproces_weg) {
+    w->handlers.webproces_weg(weg);
+  } else if (w->lokaal && w->platform.registraties().webproces_weg) {
+    // The windows of the configuration (the start window) have no handlers of their own.
+    w->platform.registraties().webproces_weg(weg);
+  } else {
+    // A crashed page must not leave an empty window behind.
+    webkit_web_view_reload(view);
+  }
 }
 
 // ---- Window events ----------------------------------------------------------------
@@ -655,6 +704,16 @@ void bij_lokaal_verzoek(WebKitURISchemeRequest* verzoek, gpointer) {
 }
 
 }  // namespace
+
+void toon_kaart(WebVenster& w, const Offlinekaart& kaart) {
+  const std::string html = kaart_pagina(ingebed::startpagina(), kaart);
+  // The card takes the failed address as its own: the address and the
+  // back-forward item stay that address, and the card runs with its origin
+  // (without the bridge, which only the local origin has).
+  w.kaart_volgt = true;
+  w.kaart_url = kaart.terug_url;
+  webkit_web_view_load_alternate_html(w.view, html.c_str(), kaart.terug_url.c_str(), kaart.terug_url.c_str());
+}
 
 int menubalk_hoogte(const WebVenster& w) {
   if (!w.menubalk || !gtk_widget_get_visible(w.menubalk->widget())) return 0;

@@ -45,6 +45,16 @@ struct WebVenster {
   bool toont_foutpagina = false;
   // A load just failed; the next load to start is the engine's error page.
   bool foutpagina_volgt = false;
+  // The offline card was asked for: the next load to start is the card's.
+  bool kaart_volgt = false;
+  // The load under way, or the page on show, is the offline card, standing
+  // in for this address. Showing the window tries that address again at
+  // once, as for the error page.
+  bool laadt_kaart = false;
+  std::optional<std::string> kaart_url = std::nullopt;
+  // A page of the view showed (not the error page, not the card): its web
+  // process could run content at least once.
+  bool pagina_getoond = false;
   // A top-level navigation already judged when its link was followed.
   std::string beoordeelde_url;
   // A step of the main frame's navigation the rule refused and stopped.
@@ -93,6 +103,9 @@ void pas_minimum_toe(WebVenster& w);
 // Builds window and view from the options; nullptr when the view cannot be made.
 // `gerelateerd` is the opener's view when the window receives a pop-up.
 WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties& opties, WebKitWebView* gerelateerd);
+
+// Puts the offline card up in the window, in place of its address.
+void toon_kaart(WebVenster& w, const Offlinekaart& kaart);
 
 // Connects the download handling of the shared web context (once).
 void koppel_downloads(WebKitWebContext* context);

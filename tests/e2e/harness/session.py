@@ -197,6 +197,7 @@ class Session:
         self.root = None
         self.display = None
         self.bus_address = None
+        self.system_bus_address = None
         self.env = None
         self.x = None
         self.notifications = None
@@ -286,13 +287,19 @@ class Session:
         self.display = f":{number}"
 
     def _start_bus(self):
-        socket = os.path.join(self.runtime_dir, "bus")
-        config = self.path("session-bus.conf")
+        self.bus_address = self._start_dbus_daemon("session")
+
+    def _start_dbus_daemon(self, name):
+        """A bus of the session's own kind (anyone may own any name) at
+        runtime/NAME-bus; its address."""
+        socket = os.path.join(self.runtime_dir, "bus" if name == "session" else f"{name}-bus")
+        config = self.path(f"{name}-bus.conf")
         with open(config, "w", encoding="utf-8") as f:
             f.write(BUS_CONFIG.format(socket=socket))
         read_end, write_end = os.pipe()
         try:
-            log = open(self.path("logs", "dbus-daemon.log"), "wb")
+            log_name = "dbus-daemon.log" if name == "session" else f"dbus-daemon-{name}.log"
+            log = open(self.path("logs", log_name), "wb")
             with log:
                 bus = ChildProcess("dbus-daemon", ["dbus-daemon", "--nofork", f"--config-file={config}",
                                                    f"--print-address={write_end}"],
@@ -300,13 +307,23 @@ class Session:
             self._daemons.append(bus)
             os.close(write_end)
             write_end = None
-            self.bus_address = _read_line(read_end, BUS_TIMEOUT_S, "dbus-daemon to report its address")
+            address = _read_line(read_end, BUS_TIMEOUT_S, "dbus-daemon to report its address")
         finally:
             os.close(read_end)
             if write_end is not None:
                 os.close(write_end)
-        if "unix:path=" not in self.bus_address:
-            raise RuntimeError(f"dbus-daemon listens at {self.bus_address!r}, not on a socket file")
+        if "unix:path=" not in address:
+            raise RuntimeError(f"dbus-daemon listens at {address!r}, not on a socket file")
+        return address
+
+    def start_system_bus(self):
+        """A second bus that plays the system bus for the programs started
+        after this (DBUS_SYSTEM_BUS_ADDRESS); its address. Nothing is on it
+        until a test puts it there (a stand-in for logind, say)."""
+        if self.system_bus_address is None:
+            self.system_bus_address = self._start_dbus_daemon("system")
+            self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self.system_bus_address
+        return self.system_bus_address
 
     def _start_window_manager(self):
         self.window_manager = self.start_daemon("openbox", ["openbox", "--sm-disable"])
