@@ -356,9 +356,55 @@ class Crewdesk:
         self.click()
         return title
 
+    def try_and_go_on(self, url, doe):
+        """Shows a page that tries `url` the way `doe` says (see TRYING_PAGE)
+        and waits until it went on to "Rooster"; returns what it reported."""
+        page = {"content_type": "text/html; charset=utf-8", "headers": {"Cache-Control": "no-store"},
+                "body": TRYING_PAGE.format(doel=json.dumps(url), doe=json.dumps(doe))}
+        self.set_routes(**{**self.routes, "/poging": page})
+        mark = self.mark()
+        self.act("link", "/poging")
+        self.wait_title(window_title("Rooster"))
+        self.now_at("/rooster")
+        return wait_report("poging", lambda r: True, since=mark[0])
+
     def assert_still_on(self, title, outcome):
         """The main window still shows the lab page after its action."""
         self.wait_title(window_title(f"{title} — gedaan: {outcome}"))
+
+
+# A page that tries one thing with an address and then, a moment later, goes
+# on to the application's "Rooster" page: the window arriving there shows
+# that the try left the page in place (a page the try replaced never goes on).
+# `doe`: "go" (location.assign), "link" (a link the page clicks) or "frame"
+# (an iframe of the address). Before that it reports what it sees ("poging"):
+# whether a bridge is there, and what moving its own address to the one
+# tried did (an error's name, or the address it then has).
+TRYING_PAGE = """<!doctype html><title>Poging</title><p>Poging</p>
+<a id="link" href="#">link</a><iframe id="kader" title="kader"></iframe>
+<script src="/static/app.js"></script>
+<script>
+  'use strict';
+  const doel = {doel};
+  const doe = {doe};
+  const gezien = {{ brug: typeof window.__CREWDESK__, webkit: typeof window.webkit }};
+  try {{
+    history.pushState(null, '', doel);
+    gezien.adres = location.href;
+  }} catch (fout) {{
+    gezien.adres = fout.name;
+  }}
+  meld('poging', gezien);
+  if (doe === 'frame') {{
+    document.getElementById('kader').src = doel;
+  }} else if (doe === 'link') {{
+    document.getElementById('link').href = doel;
+    document.getElementById('link').click();
+  }} else {{
+    location.assign(doel);
+  }}
+  setTimeout(() => location.assign('/rooster'), 1500);
+</script>"""
 
 
 class ClientTestCase(unittest.TestCase):
