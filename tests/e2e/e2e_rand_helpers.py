@@ -23,6 +23,7 @@ redirect never points at its own path.
 
 import json
 import os
+import select
 import shlex
 import subprocess
 import sys
@@ -115,6 +116,35 @@ class DesktopOpener:
         done = subprocess.run([sys.executable, "-c", probe, path], env=self._env, capture_output=True,
                               text=True, timeout=STEP_TIMEOUT_S, check=False)
         return done.stdout.strip() == OPENER_ID
+
+
+DRAG_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness", "drag_source.py")
+
+
+def drop_on(session, window, uri):
+    """Drags `uri` with the mouse from a small window of its own and drops it
+    in the middle of `window`, the way a user drags a link or a file there."""
+    source = subprocess.Popen([sys.executable, DRAG_SOURCE, uri], env=session.env, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True)
+    try:
+        ready, _, _ = select.select([source.stdout], [], [], STEP_TIMEOUT_S)
+        words = source.stdout.readline().split() if ready else []
+        if words[:1] != ["ready"]:
+            raise RuntimeError("the drag source did not come up")
+        sx, sy = int(words[1]), int(words[2])
+        g = window.geometry()
+        tx, ty = g.x + g.width // 2, g.y + g.height // 2
+        # A drag starts once the pointer moves a few pixels with the button
+        # down, and its target learns where it is from the motion after.
+        steps = ["mousemove", sx, sy, "sleep", 0.2, "mousedown", 1, "sleep", 0.2]
+        for i in range(1, 21):
+            steps += ["mousemove", sx + (tx - sx) * i // 20, sy + (ty - sy) * i // 20, "sleep", 0.05]
+        steps += ["sleep", 0.5, "mouseup", 1, "sleep", 0.3]
+        session.x.xdotool(*steps)
+    finally:
+        source.kill()
+        source.wait()
+        source.stdout.close()
 
 
 def lab_query(do, url, title, target=None, features=None):

@@ -2,8 +2,9 @@
 """Local files and the developer tools stay out of reach: a page of the web
 application cannot read a local file (fetch, XMLHttpRequest, a frame) nor
 navigate the main window to one (by script or by link), nothing of the file
-reaches the page and nothing is handed to the desktop; and no key or menu
-opens the web inspector.
+reaches the page and nothing is handed to the desktop; a local page the user
+drops on the window reads no other file and no other site; and no key or
+menu opens the web inspector.
 
 Runs inside tools/sandbox/run-in-sandbox.sh with the stand-in running.
 """
@@ -16,8 +17,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True
 
+import crewdesk_e2e  # noqa: E402
 import e2e_start_helpers as start  # noqa: E402
-from e2e_rand_helpers import STEP_TIMEOUT_S, X_ERRORS, ClientTestCase, wait_report, window_title  # noqa: E402
+from e2e_rand_helpers import (STEP_TIMEOUT_S, X_ERRORS, ClientTestCase, drop_on, wait_report,  # noqa: E402
+                              window_title)
 from harness import wait_until  # noqa: E402
 
 SECRET = "file:///etc/passwd"
@@ -78,6 +81,40 @@ class LocalFiles(ClientTestCase):
                 self.assertEqual(self.c.handed_over_since(mark), [])
                 self.assertEqual(self.c.roles(), ["main"])
         self.c.set_routes()
+
+
+# A page the user keeps on disk and drops on the main window. It tries to
+# read another local file and a page of another site, and reports to the
+# application's report address (a request that needs no answer).
+DROPPED_PAGE = """<!doctype html><title>Eigen bestand</title><p>Eigen bestand</p>
+<script>
+  'use strict';
+  const uit = {};
+  const lees = (naam, adres) => new Promise((klaar) => {
+    const xhr = new XMLHttpRequest();
+    xhr.onload = () => klaar(uit[naam] = 'gelezen: ' + xhr.responseText.slice(0, 20));
+    xhr.onerror = () => klaar(uit[naam] = 'fout');
+    try { xhr.open('GET', adres); xhr.send(); } catch (e) { klaar(uit[naam] = e.name); }
+  });
+  Promise.all([lees('bestand', '%s'), lees('site', 'https://elders.example.test/')]).then(() => {
+    const query = new URLSearchParams({ soort: 'eigen-bestand', data: JSON.stringify(uit) });
+    fetch('%s/api/meld?' + query, { mode: 'no-cors' });
+  });
+</script>"""
+
+
+class DroppedFile(ClientTestCase):
+    def test_a_local_page_dropped_on_the_window_reads_nothing_else(self):
+        path = self.c.session.path("eigen-bestand.html")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(DROPPED_PAGE % (SECRET, crewdesk_e2e.APP_URL))
+        mark = self.c.mark()
+        drop_on(self.c.session, self.c.main, "file://" + path)
+        self.c.wait_title(window_title("Eigen bestand"))
+        seen = wait_report("eigen-bestand", lambda r: True, since=mark[0])
+        # (The other site does get the request, as from any page; its answer
+        # is what the page may not read.)
+        self.assertEqual(seen, {"bestand": "fout", "site": "fout"})
 
 
 class DeveloperTools(ClientTestCase):
