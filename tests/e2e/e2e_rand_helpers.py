@@ -118,35 +118,6 @@ class DesktopOpener:
         return done.stdout.strip() == OPENER_ID
 
 
-DRAG_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness", "drag_source.py")
-
-
-def drop_on(session, window, uri):
-    """Drags `uri` with the mouse from a small window of its own and drops it
-    in the middle of `window`, the way a user drags a link or a file there."""
-    source = subprocess.Popen([sys.executable, DRAG_SOURCE, uri], env=session.env, stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, text=True)
-    try:
-        ready, _, _ = select.select([source.stdout], [], [], STEP_TIMEOUT_S)
-        words = source.stdout.readline().split() if ready else []
-        if words[:1] != ["ready"]:
-            raise RuntimeError("the drag source did not come up")
-        sx, sy = int(words[1]), int(words[2])
-        g = window.geometry()
-        tx, ty = g.x + g.width // 2, g.y + g.height // 2
-        # A drag starts once the pointer moves a few pixels with the button
-        # down, and its target learns where it is from the motion after.
-        steps = ["mousemove", sx, sy, "sleep", 0.2, "mousedown", 1, "sleep", 0.2]
-        for i in range(1, 21):
-            steps += ["mousemove", sx + (tx - sx) * i // 20, sy + (ty - sy) * i // 20, "sleep", 0.05]
-        steps += ["sleep", 0.5, "mouseup", 1, "sleep", 0.3]
-        session.x.xdotool(*steps)
-    finally:
-        source.kill()
-        source.wait()
-        source.stdout.close()
-
-
 def lab_query(do, url, title, target=None, features=None):
     """The query of a lab page: its action, the URL it acts on, its title."""
     params = [("do", do), ("url", url), ("title", title)]
@@ -216,6 +187,35 @@ def wait_report(kind, predicate, since=0, timeout=STEP_TIMEOUT_S):
     """Waits for a page's report of `kind` whose data matches; returns the data."""
     return wait_until(lambda: next((r for r in reports(kind, since) if predicate(r)), None), timeout,
                       what=f"a page to report {kind!r}")
+
+
+DRAG_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness", "drag_source.py")
+
+
+def drop_on(session, window, uri):
+    """Drags `uri` with the mouse from a small window of its own and drops it
+    in the middle of `window`, the way a user drags a link or a file there."""
+    source = subprocess.Popen([sys.executable, DRAG_SOURCE, uri], env=session.env, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True)
+    try:
+        ready, _, _ = select.select([source.stdout], [], [], STEP_TIMEOUT_S)
+        words = source.stdout.readline().split() if ready else []
+        if words[:1] != ["ready"]:
+            raise RuntimeError("the drag source did not come up")
+        sx, sy = int(words[1]), int(words[2])
+        g = window.geometry()
+        tx, ty = g.x + g.width // 2, g.y + g.height // 2
+        # A drag starts once the pointer moves a few pixels with the button
+        # down, and its target learns where it is from the motion after.
+        steps = ["mousemove", sx, sy, "sleep", 0.2, "mousedown", 1, "sleep", 0.2]
+        for i in range(1, 21):
+            steps += ["mousemove", sx + (tx - sx) * i // 20, sy + (ty - sy) * i // 20, "sleep", 0.05]
+        steps += ["sleep", 0.5, "mouseup", 1, "sleep", 0.3]
+        session.x.xdotool(*steps)
+    finally:
+        source.kill()
+        source.wait()
+        source.stdout.close()
 
 
 class Crewdesk:
