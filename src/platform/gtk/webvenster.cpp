@@ -202,13 +202,17 @@ gboolean bij_beleid(WebKitWebView*, WebKitPolicyDecision* besluit, WebKitPolicyD
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       auto* actie = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(besluit));
       const std::string url = verzoek_url(actie);
-      // The start window shows the built-in page and nothing else; no other
-      // window, nor a frame in one, shows a built-in page.
-      if (!venster_mag_laden(w->lokaal, url)) {
+      // No window but the start window, nor a frame in one, shows a built-in page.
+      if (!w->lokaal && !venster_mag_laden(false, url)) {
         webkit_policy_decision_ignore(besluit);
         return TRUE;
       }
-      if (w->lokaal) return FALSE;
+      if (w->lokaal) {
+        // The start window shows the built-in page and nothing else.
+        if (venster_mag_laden(true, url)) return FALSE;
+        webkit_policy_decision_ignore(besluit);
+        return TRUE;
+      }
       if (!w->handlers.navigatie) return FALSE;
       // A followed link (or a form the page sent itself) is a top-level
       // navigation of this view and is judged now, before any request leaves.
