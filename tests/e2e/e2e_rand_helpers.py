@@ -192,26 +192,35 @@ def wait_report(kind, predicate, since=0, timeout=STEP_TIMEOUT_S):
 DRAG_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness", "drag_source.py")
 
 
-def drop_on(session, window, uri):
+def drop_on(session, window, uri, attempts=3):
     """Drags `uri` with the mouse from a small window of its own and drops it
-    in the middle of `window`, the way a user drags a link or a file there."""
+    in the middle of `window`, the way a user drags a link or a file there.
+    Returns once the window took the address (a drop the window never asked
+    the data of, on a busy machine, is made again)."""
     source = subprocess.Popen([sys.executable, DRAG_SOURCE, uri], env=session.env, stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True)
+
+    def line(timeout):
+        ready, _, _ = select.select([source.stdout], [], [], timeout)
+        return source.stdout.readline().split() if ready else []
     try:
-        ready, _, _ = select.select([source.stdout], [], [], STEP_TIMEOUT_S)
-        words = source.stdout.readline().split() if ready else []
+        words = line(STEP_TIMEOUT_S)
         if words[:1] != ["ready"]:
             raise RuntimeError("the drag source did not come up")
         sx, sy = int(words[1]), int(words[2])
         g = window.geometry()
         tx, ty = g.x + g.width // 2, g.y + g.height // 2
         # A drag starts once the pointer moves a few pixels with the button
-        # down, and its target learns where it is from the motion after.
-        steps = ["mousemove", sx, sy, "sleep", 0.2, "mousedown", 1, "sleep", 0.2]
-        for i in range(1, 21):
-            steps += ["mousemove", sx + (tx - sx) * i // 20, sy + (ty - sy) * i // 20, "sleep", 0.05]
-        steps += ["sleep", 0.5, "mouseup", 1, "sleep", 0.3]
-        session.x.xdotool(*steps)
+        # down; the target answers each motion before it takes a drop.
+        steps = ["mousemove", sx, sy, "sleep", 0.3, "mousedown", 1, "sleep", 0.3]
+        for i in range(1, 31):
+            steps += ["mousemove", sx + (tx - sx) * i // 30, sy + (ty - sy) * i // 30, "sleep", 0.05]
+        steps += ["mousemove", tx + 2, ty + 2, "sleep", 1, "mouseup", 1]
+        for _ in range(attempts):
+            session.x.xdotool(*steps)
+            if line(STEP_TIMEOUT_S / 3)[:1] == ["given"]:
+                return
+        raise RuntimeError(f"{window} never took the dropped address")
     finally:
         source.kill()
         source.wait()

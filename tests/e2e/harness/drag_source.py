@@ -3,7 +3,8 @@ mouse, offers one address (as text/uri-list and as text), the way a link or
 a file dragged from a browser or a file manager does.
 
     drag_source.py URI     prints "ready X Y" (the button's centre on the
-                           screen) once it is on screen, then runs until killed
+                           screen) once it is on screen, "given" each time a
+                           drop target took the address, and runs until killed
 """
 
 import sys
@@ -35,6 +36,7 @@ def main():
             data.set_uris([uri])
         else:
             data.set_text(uri, -1)
+        print("given", flush=True)
     button.connect("drag-data-get", give)
     window.add(button)
     window.connect("destroy", Gtk.main_quit)
