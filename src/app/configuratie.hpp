@@ -73,6 +73,10 @@ inline constexpr std::string_view lokale_host = "localhost";
 std::string lokaal_adres(std::string_view pad);  // "crewdesk://localhost/<pad>"
 bool is_lokaal_adres(std::string_view url);      // a page of the local asset origin
 bool heeft_paginarechten(std::string_view venster_label, std::string_view pagina_url);
+// What a window (or a frame in it) may load: a window of the local asset
+// origin (the start window) its own pages and nothing else; any other window
+// anything but a page of the local scheme, whatever host that names.
+bool venster_mag_laden(bool lokaal_venster, std::string_view url);
 
 // "https://<host>/?source=<marker>".
 std::string maak_start_adres(std::string_view host, std::string_view marker);

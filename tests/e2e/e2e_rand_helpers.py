@@ -23,6 +23,7 @@ redirect never points at its own path.
 
 import json
 import os
+import select
 import shlex
 import subprocess
 import sys
@@ -189,6 +190,44 @@ def wait_report(kind, predicate, since=0, timeout=STEP_TIMEOUT_S):
     """Waits for a page's report of `kind` whose data matches; returns the data."""
     return wait_until(lambda: next((r for r in reports(kind, since) if predicate(r)), None), timeout,
                       what=f"a page to report {kind!r}")
+
+
+DRAG_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness", "drag_source.py")
+
+
+def drop_on(session, window, uri, attempts=3):
+    """Drags `uri` with the mouse from a small window of its own and drops it
+    in the middle of `window`, the way a user drags a link or a file there.
+    Returns once the window took the address (a drop the window never asked
+    the data of, on a busy machine, is made again)."""
+    source = subprocess.Popen([sys.executable, DRAG_SOURCE, uri], env=session.env, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True)
+
+    def line(timeout):
+        ready, _, _ = select.select([source.stdout], [], [], timeout)
+        return source.stdout.readline().split() if ready else []
+    try:
+        words = line(STEP_TIMEOUT_S)
+        if words[:1] != ["ready"]:
+            raise RuntimeError("the drag source did not come up")
+        sx, sy = int(words[1]), int(words[2])
+        g = window.geometry()
+        tx, ty = g.x + g.width // 2, g.y + g.height // 2
+        # A drag starts once the pointer moves a few pixels with the button
+        # down; the target answers each motion before it takes a drop.
+        steps = ["mousemove", sx, sy, "sleep", 0.3, "mousedown", 1, "sleep", 0.3]
+        for i in range(1, 31):
+            steps += ["mousemove", sx + (tx - sx) * i // 30, sy + (ty - sy) * i // 30, "sleep", 0.05]
+        steps += ["mousemove", tx + 2, ty + 2, "sleep", 1, "mouseup", 1]
+        for _ in range(attempts):
+            session.x.xdotool(*steps)
+            if line(STEP_TIMEOUT_S / 3)[:1] == ["given"]:
+                return
+        raise RuntimeError(f"{window} never took the dropped address")
+    finally:
+        source.kill()
+        source.wait()
+        source.stdout.close()
 
 
 class Crewdesk:
@@ -365,9 +404,55 @@ class Crewdesk:
         self.click()
         return title
 
+    def try_and_go_on(self, url, doe):
+        """Shows a page that tries `url` the way `doe` says (see TRYING_PAGE)
+        and waits until it went on to "Rooster"; returns what it reported."""
+        page = {"content_type": "text/html; charset=utf-8", "headers": {"Cache-Control": "no-store"},
+                "body": TRYING_PAGE.format(doel=json.dumps(url), doe=json.dumps(doe))}
+        self.set_routes(**{**self.routes, "/poging": page})
+        mark = self.mark()
+        self.act("link", "/poging")
+        self.wait_title(window_title("Rooster"))
+        self.now_at("/rooster")
+        return wait_report("poging", lambda r: True, since=mark[0])
+
     def assert_still_on(self, title, outcome):
         """The main window still shows the lab page after its action."""
         self.wait_title(window_title(f"{title} — gedaan: {outcome}"))
+
+
+# A page that tries one thing with an address and then, a moment later, goes
+# on to the application's "Rooster" page: the window arriving there shows
+# that the try left the page in place (a page the try replaced never goes on).
+# `doe`: "go" (location.assign), "link" (a link the page clicks) or "frame"
+# (an iframe of the address). Before that it reports what it sees ("poging"):
+# whether a bridge is there, and what moving its own address to the one
+# tried did (an error's name, or the address it then has).
+TRYING_PAGE = """<!doctype html><title>Poging</title><p>Poging</p>
+<a id="link" href="#">link</a><iframe id="kader" title="kader"></iframe>
+<script src="/static/app.js"></script>
+<script>
+  'use strict';
+  const doel = {doel};
+  const doe = {doe};
+  const gezien = {{ brug: typeof window.__CREWDESK__, webkit: typeof window.webkit }};
+  try {{
+    history.pushState(null, '', doel);
+    gezien.adres = location.href;
+  }} catch (fout) {{
+    gezien.adres = fout.name;
+  }}
+  meld('poging', gezien);
+  if (doe === 'frame') {{
+    document.getElementById('kader').src = doel;
+  }} else if (doe === 'link') {{
+    document.getElementById('link').href = doel;
+    document.getElementById('link').click();
+  }} else {{
+    location.assign(doel);
+  }}
+  setTimeout(() => location.assign('/rooster'), 1500);
+</script>"""
 
 
 class ClientTestCase(unittest.TestCase):

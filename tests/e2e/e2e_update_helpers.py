@@ -258,21 +258,33 @@ def standin_with_certificate(action, cert=None, key=None):
     subprocess.run([os.environ["STANDIN_CTL"], action], check=True, capture_output=True, env=env, timeout=60)
 
 
-def certificate_for(name, folder):
-    """A server certificate for `name` alone, issued by the sandbox's test CA
-    (trusted like the stand-in's own): (certificate, key) paths."""
-    ca_dir = os.environ["STANDIN_DIR"]
-    cert, key = os.path.join(folder, f"{name}.pem"), os.path.join(folder, f"{name}.key")
-    request, extensions = os.path.join(folder, f"{name}.csr"), os.path.join(folder, f"{name}.ext")
+def certificate_for(name, folder, ca=None):
+    """A server certificate for `name` (or a list of names), issued by `ca`
+    ((certificate, key) paths; default: the sandbox's test CA, trusted like
+    the stand-in's own): (certificate, key) paths."""
+    names = [name] if isinstance(name, str) else list(name)
+    ca_cert, ca_key = ca or (os.path.join(os.environ["STANDIN_DIR"], "ca.pem"),
+                             os.path.join(os.environ["STANDIN_DIR"], "ca.key"))
+    base = os.path.join(folder, names[0] + ("" if ca is None else "-" + os.path.splitext(os.path.basename(ca_cert))[0]))
+    cert, key, request, extensions = (base + ".pem", base + ".key", base + ".csr", base + ".ext")
     with open(extensions, "w", encoding="ascii") as f:
-        f.write(f"subjectAltName=DNS:{name}\nbasicConstraints=critical,CA:FALSE\n"
+        f.write(f"subjectAltName={','.join('DNS:' + n for n in names)}\nbasicConstraints=critical,CA:FALSE\n"
                 "keyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n")
     for argv in (["openssl", "req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                  "-keyout", key, "-out", request, "-subj", f"/CN={name}"],
-                 ["openssl", "x509", "-req", "-in", request, "-CA", os.path.join(ca_dir, "ca.pem"),
-                  "-CAkey", os.path.join(ca_dir, "ca.key"), "-set_serial", "0x5eed", "-days", "1", "-sha256",
-                  "-extfile", extensions, "-out", cert]):
+                  "-keyout", key, "-out", request, "-subj", f"/CN={names[0]}"],
+                 ["openssl", "x509", "-req", "-in", request, "-CA", ca_cert, "-CAkey", ca_key,
+                  "-set_serial", "0x5eed", "-days", "1", "-sha256", "-extfile", extensions, "-out", cert]):
         subprocess.run(argv, check=True, capture_output=True, timeout=60)
+    return cert, key
+
+
+def untrusted_ca(folder, name="onbekend-ca"):
+    """A CA made just now, in no trust store: (certificate, key) paths."""
+    cert, key = os.path.join(folder, f"{name}.pem"), os.path.join(folder, f"{name}.key")
+    subprocess.run(["openssl", "req", "-x509", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                    "-nodes", "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=Crewdesk unknown test CA",
+                    "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign"],
+                   check=True, capture_output=True, timeout=60)
     return cert, key
 
 

@@ -114,3 +114,28 @@ TEST(Configuratie, OnlyLocalPagesOfTheTwoWindowsHaveRights) {
   for (const auto& g : gevallen) EXPECT_EQ(heeft_paginarechten(g.label, g.url), g.rechten) << g.label << " " << g.url;
   EXPECT_EQ(lokaal_adres("index.html"), "crewdesk://localhost/index.html");
 }
+
+TEST(Configuratie, TheStartWindowLoadsOnlyItsOwnPagesAndNoOtherWindowLoadsThem) {
+  struct Geval { const char* url; bool start; bool ander; };
+  const Geval gevallen[] = {
+      {"crewdesk://localhost/index.html", true, false},
+      {"crewdesk://localhost/", true, false},
+      {"CREWDESK://localhost/index.html?x#y", true, false},
+      {"about:blank", true, true},
+      // Served by the same scheme, so never in another window either.
+      {"crewdesk://evil.example/index.html", false, false},
+      {"crewdesk://localhost:1/index.html", false, false},
+      {"crewdesk://user@localhost/index.html", false, false},
+      {"crewdesk:index.html", false, false},
+      {"https://crewdesk.test/", false, true},
+      {"https://elders.example.test/?naar=crewdesk://localhost/", false, true},
+      {"file:///etc/passwd", false, true},
+      {"data:text/html,<script>", false, true},
+      {"javascript:alert(1)", false, true},
+      {"", false, true},
+  };
+  for (const auto& g : gevallen) {
+    EXPECT_EQ(venster_mag_laden(true, g.url), g.start) << g.url;
+    EXPECT_EQ(venster_mag_laden(false, g.url), g.ander) << g.url;
+  }
+}

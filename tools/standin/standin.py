@@ -213,7 +213,11 @@ class TlsServer(ThreadingHTTPServer):
         request.settimeout(HANDSHAKE_TIMEOUT_S)
         try:
             connection = self.context.wrap_socket(request, server_side=True)
-        except OSError:
+        except OSError as error:
+            # A client that refuses the certificate ends the handshake with an
+            # alert: the log says so, and a test sees that it refused.
+            self.log.write({"t": round(time.time(), 3), "port": self.server_address[1],
+                            "tls_refused": getattr(error, "reason", None) or str(error)})
             return
         try:
             self.RequestHandlerClass(connection, client_address, self)

@@ -278,9 +278,14 @@ gboolean bij_beleid(WebKitWebView*, WebKitPolicyDecision* besluit, WebKitPolicyD
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       auto* actie = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(besluit));
       const std::string url = verzoek_url(actie);
+      // No window but the start window, nor a frame in one, shows a built-in page.
+      if (!w->lokaal && !venster_mag_laden(false, url)) {
+        webkit_policy_decision_ignore(besluit);
+        return TRUE;
+      }
       if (w->lokaal) {
         // The start window shows the built-in page and nothing else.
-        if (is_lokaal_adres(url) || url == "about:blank") return FALSE;
+        if (venster_mag_laden(true, url)) return FALSE;
         webkit_policy_decision_ignore(besluit);
         return TRUE;
       }
@@ -693,7 +698,12 @@ void bij_download(WebKitWebContext*, WebKitDownload* download, gpointer) {
 void bij_lokaal_verzoek(WebKitURISchemeRequest* verzoek, gpointer) {
   const std::string pad = als_tekst(webkit_uri_scheme_request_get_path(verzoek));
   const std::string& pagina = ingebed::startpagina();
-  if ((pad == "/index.html" || pad == "/") && !pagina.empty()) {
+  // Only the start window gets the built-in page, also as a resource of some
+  // other page (an image, a script, a fetch).
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(verzoek);
+  const auto* w =
+      view == nullptr ? nullptr : static_cast<const WebVenster*>(g_object_get_data(G_OBJECT(view), "crewdesk-venster"));
+  if (w != nullptr && w->lokaal && (pad == "/index.html" || pad == "/") && !pagina.empty()) {
     GInputStream* stroom = g_memory_input_stream_new_from_data(pagina.data(), gssize(pagina.size()), nullptr);
     webkit_uri_scheme_request_finish(verzoek, stroom, gint64(pagina.size()), "text/html");
     g_object_unref(stroom);
