@@ -107,7 +107,7 @@ def publiceer(build_dir, secret_key, out_dir, base_url=None, notes=None, fallbac
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True, help="the configured and built release tree")
-    parser.add_argument("--secret-key", required=True, help="the minisign secret key")
+    parser.add_argument("--secret-key", required=True, help="the secret half of the minisign key pair (a file)")
     parser.add_argument("--out", default="release", help="folder for the installer, its signature and latest.json")
     parser.add_argument("--base-url", help="https address of the folder the installer is served from")
     notes = parser.add_mutually_exclusive_group()
