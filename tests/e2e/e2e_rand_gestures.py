@@ -42,6 +42,10 @@ def frame_lab(do, url, title, target=None, auto=False, times=None):
     return f"https://{ELDERS}/lab?" + urllib.parse.urlencode(params, quote_via=urllib.parse.quote)
 
 
+# A page of the application that the lab steps do not redirect.
+OWN_PAGE = {"content_type": "text/html; charset=utf-8", "body": "<!doctype html><title>Eigen</title><p>Eigen pagina</p>"}
+
+
 class AForeignFrame(ClientTestCase):
     def in_frame(self, do, url, target=None, auto=False, times=None):
         """Shows the application's /iframe page with the other host's lab page
@@ -133,15 +137,19 @@ class AForeignFrame(ClientTestCase):
 
     def test_d_the_application_s_own_page_still_opens_windows_by_script(self):
         # The application's lab page acts as it loads, without a click: its
-        # window.open, and a script's click on its link to a new window.
+        # window.open, and a script's click on its link to a new window. The
+        # page it opens is one the lab step leaves alone (the step sends the
+        # application's own pages to the new lab page until it ends).
+        self.c.set_routes(**{"/eigen": OWN_PAGE})
+        self.addCleanup(self.c.set_routes)
         for do, target, outcome in (("open", None, "venster"), ("link", "_blank", "link")):
             with self.subTest(do=do):
                 before = document_windows(self.c.session)
                 mark = self.c.mark()
-                self.c.load_lab(do, f"/rooster?eigen={do}", target=target, auto_outcome=outcome)
+                self.c.load_lab(do, f"/eigen?eigen={do}", target=target, auto_outcome=outcome)
                 new = wait_until(lambda b=before: self.new_document_windows(b), 30, what="the page's document window")
                 self.assertEqual(len(new), 1, sorted(new))
-                self.c.wait_title(window_title("Rooster"), window=next(iter(new.values())))
+                self.c.wait_title(window_title("Eigen"), window=next(iter(new.values())))
                 self.close_all(new)
                 self.assertEqual(self.c.handed_over_since(mark), [])
 

@@ -385,7 +385,10 @@ class Crewdesk:
         # Every page of the application but the target redirects, so that a
         # step that left the window on another page than the one noted still
         # comes back.
-        state["routes"] = {path: redirect for path in APP_PATHS if path != target_path}
+        # The test's own routes stay, so that a page the new lab page opens
+        # as it loads is there before the step ends.
+        state["routes"] = dict(self.routes)
+        state["routes"].update({path: redirect for path in APP_PATHS if path != target_path})
         back = {"status": 302, "headers": {"Location": f"{crewdesk_e2e.APP_URL}{target_path}?{query}"}}
         state["routes"].update({key: back for key in away})
         crewdesk_e2e.write_state(state)
