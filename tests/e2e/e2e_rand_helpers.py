@@ -27,6 +27,7 @@ import select
 import shlex
 import subprocess
 import sys
+import time
 import unittest
 import urllib.parse
 
@@ -195,11 +196,13 @@ def wait_report(kind, predicate, since=0, timeout=STEP_TIMEOUT_S):
 DRAG_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness", "drag_source.py")
 
 
-def drop_on(session, window, uri, attempts=3):
+def drop_on(session, window, uri, attempts=3, arrived=None):
     """Drags `uri` with the mouse from a small window of its own and drops it
     in the middle of `window`, the way a user drags a link or a file there.
     Returns once the window took the address (a drop the window never asked
-    the data of, on a busy machine, is made again)."""
+    the data of, on a busy machine, is made again) and, when `arrived` is
+    given, once it says the drop had its effect (a drop whose data the window
+    took but that led nowhere, also seen on a busy machine, is made again)."""
     source = subprocess.Popen([sys.executable, DRAG_SOURCE, uri], env=session.env, stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True)
 
@@ -221,7 +224,12 @@ def drop_on(session, window, uri, attempts=3):
         steps += ["mousemove", tx + 2, ty + 2, "sleep", 1, "mouseup", 1]
         for _ in range(attempts):
             session.x.xdotool(*steps)
-            if line(STEP_TIMEOUT_S / 3)[:1] == ["given"]:
+            if line(STEP_TIMEOUT_S / 3)[:1] != ["given"]:
+                continue
+            deadline = time.monotonic() + STEP_TIMEOUT_S / 3
+            while arrived is not None and not arrived() and time.monotonic() < deadline:
+                time.sleep(0.1)
+            if arrived is None or arrived():
                 return
         raise RuntimeError(f"{window} never took the dropped address")
     finally:

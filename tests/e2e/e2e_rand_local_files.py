@@ -109,8 +109,10 @@ class DroppedFile(ClientTestCase):
         with open(path, "w", encoding="utf-8") as f:
             f.write(DROPPED_PAGE % (SECRET, crewdesk_e2e.APP_URL))
         mark = self.c.mark()
-        drop_on(self.c.session, self.c.main, "file://" + path)
-        self.c.wait_title(window_title("Eigen bestand"))
+        title = window_title("Eigen bestand")
+        drop_on(self.c.session, self.c.main, "file://" + path,
+                arrived=lambda: self.c._title_or_none(self.c.main) == title)  # noqa: SLF001
+        self.c.wait_title(title)
         seen = wait_report("eigen-bestand", lambda r: True, since=mark[0])
         # (The other site does get the request, as from any page; its answer
         # is what the page may not read.)
