@@ -5,6 +5,7 @@
 #include "app/identiteit.hpp"
 #include "app/opdrachten.hpp"
 #include "common/url.hpp"
+#include "ui/icoon.hpp"
 #include "ui/menubalk.hpp"
 #include "ui/systeemvak.hpp"
 #include "ui/taal.hpp"
@@ -35,6 +36,34 @@ void toon_venster(Applicatie& app) {
 
 void programma_afsluiten(Applicatie& app) { app.platform.afsluiten(0); }
 
+platform::Vensteropties ingebouwd_venster(const Vensterinstelling& v) {
+  platform::Vensteropties o;
+  o.label = v.label;
+  o.url = lokaal_adres(v.inhoud);
+  o.titel = v.titel;
+  o.binnengrootte = {v.breedte, v.hoogte};
+  o.gecentreerd = v.gecentreerd;
+  o.vergrootbaar = v.vergrootbaar;
+  o.maximaliseerbaar = v.maximaliseerbaar;
+  o.minimaliseerbaar = v.minimaliseerbaar;
+  o.sluitbaar = v.sluitbaar;
+  o.zichtbaar = v.zichtbaar;
+  o.gefocust = v.gefocust;
+  o.decoraties = v.decoraties;
+  o.achtergrond = v.achtergrond;
+  o.zoom_sneltoetsen = v.zoom_sneltoetsen;
+  return o;
+}
+
+platform::Appgegevens appgegevens(const Configuratie& configuratie) {
+  platform::Appgegevens gegevens;
+  gegevens.app_id = configuratie.app_id;
+  gegevens.productnaam = configuratie.productnaam;
+  gegevens.icoon = {venstericoon_zijde, venstericoon_zijde, app_icoon(venstericoon_zijde)};
+  for (const auto& v : configuratie.vensters) gegevens.vensters.push_back(ingebouwd_venster(v));
+  return gegevens;
+}
+
 std::optional<std::string> setup_stap(Applicatie& app) {
   // The start address is a build constant that was checked when the
   // configuration was made; this is the last guard before it is loaded.
@@ -61,7 +90,7 @@ std::optional<std::string> setup_stap(Applicatie& app) {
 
 int opstarten(platform::Platform& platform, std::vector<std::string> argumenten) {
   // The language is fixed first, before anything can show a text.
-  const Teksten& t = teksten();
+  const Teksten& t = leg_taal_vast([&platform] { return platform.landinstelling(); });
 
   auto gemaakt = maak_configuratie();
   if (const auto* fout = std::get_if<Configuratiefout>(&gemaakt)) {
@@ -89,7 +118,7 @@ int opstarten(platform::Platform& platform, std::vector<std::string> argumenten)
       .webproces_weg = [app](const platform::Webprocesweg& weg) { ingebouwd_webproces_weg(*app, weg); },
   };
 
-  const auto gebouwd = platform.bouw(app->configuratie, std::move(registraties));
+  const auto gebouwd = platform.bouw(appgegevens(app->configuratie), std::move(registraties));
   if (std::holds_alternative<platform::Doorgestuurd>(gebouwd)) return 0;
   if (const auto* fout = std::get_if<platform::Bouwfout>(&gebouwd)) {
     meld_fatale_fout(fout->melding);

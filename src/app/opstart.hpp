@@ -27,6 +27,11 @@ void toon_venster(Applicatie& app);
 // Reports an error that ends the start: "error while running <product>: <melding>".
 void meld_fatale_fout(const std::string& melding);
 
+// What the platform is built with: the identity, the window icon, and the
+// configured windows as window options.
+platform::Appgegevens appgegevens(const Configuratie& configuratie);
+platform::Vensteropties ingebouwd_venster(const Vensterinstelling& instelling);
+
 // Ends the program with exit code 0; nothing vetoes it.
 void programma_afsluiten(Applicatie& app);
 

@@ -11,6 +11,7 @@ bool maak_systeemvak(Applicatie& app) {
   platform::Systeemvakopties opties;
   opties.id = std::string(systeemvak_id);
   opties.icoon = {app_icoon_zijde, app_icoon_zijde, app_icoon()};
+  opties.titel = app.configuratie.productnaam;
   opties.tooltip = app.configuratie.productnaam;
   opties.menu = systeemvak_boom(app.teksten);
   opties.linksklik = [&app] { toon_venster(app); };

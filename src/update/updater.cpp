@@ -89,7 +89,7 @@ bool installeer_update(Applicatie& app, const UpdateRecord& record) {
   const auto inhoud =
       plan->uit_zip ? std::span<const std::byte>(plan->inhoud_uit_zip.data(), plan->inhoud_uit_zip.size()) : bytes;
   const std::filesystem::path installer = *map / plan->bestandsnaam;
-  if (!schrijf_uitvoerbaar(installer, inhoud) || !app.platform.start_losgekoppeld(plan->programma, plan->argumenten)) {
+  if (!schrijf_uitvoerbaar(installer, inhoud) || !app.platform.start_losgekoppeld({plan->programma, plan->argumenten, plan->windows_parameters})) {
     std::error_code weg;
     std::filesystem::remove_all(*map, weg);
     return false;
