@@ -36,6 +36,8 @@ platform::Vensteropties ingebouwd_venster(const Vensterinstelling& v) {
   o.decoraties = v.decoraties;
   o.achtergrond = v.achtergrond;
   o.zoom_sneltoetsen = v.zoom_sneltoetsen;
+  // The built-in windows show the program's own pages, and only those.
+  o.eigen_paginas = is_lokaal_adres(o.url);
   return o;
 }
 

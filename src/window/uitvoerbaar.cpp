@@ -112,4 +112,11 @@ bool is_programma_of_script(const std::filesystem::path& bestand, Doelsysteem do
   return true;
 }
 
+const std::vector<std::string>& scripttypen() {
+  static const std::vector<std::string> typen{"application/x-shellscript", "text/x-python", "text/x-python3",
+                                              "application/x-perl", "application/x-ruby", "text/x-tcl",
+                                              "application/x-desktop"};
+  return typen;
+}
+
 }  // namespace crewdesk
