@@ -9,6 +9,7 @@
 #include "crewdesk/build_settings.hpp"
 #include "update/http.hpp"
 #include "update/installer.hpp"
+#include "update/installerbestand.hpp"
 #include "update/minisign.hpp"
 #include "update/privemap.hpp"
 #include "update/versiebinding.hpp"
@@ -41,21 +42,85 @@ namespace {
 bool schrijf_uitvoerbaar(const std::filesystem::path& pad, std::span<const std::byte> inhoud) {
   const int fd = ::open(pad.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
   if (fd < 0) return false;
-  const auto* p = reinterpret_cast<const char*>(inhoud.data());
-  std::size_t over = inhoud.size();
-  bool goed = true;
-  while (over > 0 && goed) {
-    const ssize_t n = ::write(fd, p, over);
-    if (n < 0) {
-      goed = errno == EINTR;
-      continue;
-    }
-    p += n;
-    over -= static_cast<std::size_t>(n);
-  }
-  goed = goed && ::fsync(fd) == 0;
+  bool goed = schrijf_alles(fd, inhoud) && ::fsync(fd) == 0;
   goed = ::close(fd) == 0 && goed;
   return goed;
+}
+
+void ruim_op(const std::filesystem::path& map) {
+  std::error_code weg;
+  std::filesystem::remove_all(map, weg);
+}
+
+std::optional<std::string_view> systemroot() {
+  const char* waarde = std::getenv("SYSTEMROOT");
+  return waarde == nullptr ? std::nullopt : std::optional<std::string_view>(waarde);
+}
+
+// The feed's version is not signed: a verified comment that names a version
+// must name the one the feed offers.
+bool versie_gebonden(const Handtekening& handtekening, const UpdateRecord& record) {
+  return versiebinding_aanvaard(toets_versiebinding(handtekening.vertrouwd_commentaar, record.versie));
+}
+
+// A legacy signature signs the bytes themselves: the whole download is held
+// in memory, verified, and only then written out. (A signature that does not
+// read at all takes this path too, and fails after the download, as it
+// always has.)
+std::optional<std::filesystem::path> ontvang_in_geheugen(Applicatie& app, const UpdateRecord& record,
+                                                         const PubliekeSleutel& sleutel, Installatieplan& plan) {
+  auto download = https_get(record.url, "application/octet-stream", downloadlimieten());
+  if (!download || download->status < 200 || download->status > 299) return std::nullopt;
+  const auto bytes = std::as_bytes(std::span(download->body.data(), download->body.size()));
+  const auto handtekening = lees_handtekening(record.handtekening);
+  if (!handtekening || !verifieer(sleutel, *handtekening, bytes).geverifieerd()) return std::nullopt;
+  if (!versie_gebonden(*handtekening, record)) return std::nullopt;
+
+  const auto map = maak_privemap(privemap_kandidaten(app.configuratie.app_id));
+  if (!map) return std::nullopt;
+  auto gepland = plan_installatie(bytes, build::target_os, InstallatieModus::passive, app.argumenten, {}, *map,
+                                  systemroot());
+  if (!gepland) {
+    ruim_op(*map);
+    return std::nullopt;
+  }
+  const auto inhoud = gepland->uit_zip
+                          ? std::span<const std::byte>(gepland->inhoud_uit_zip.data(), gepland->inhoud_uit_zip.size())
+                          : bytes;
+  if (!schrijf_uitvoerbaar(*map / gepland->bestandsnaam, inhoud)) {
+    ruim_op(*map);
+    return std::nullopt;
+  }
+  plan = std::move(*gepland);
+  return map;
+}
+
+// A prehashed signature signs the digest: the bytes are hashed and written to
+// a private, non-executable file as they arrive, and become the installer only
+// once the whole file has been verified.
+std::optional<std::filesystem::path> ontvang_in_bestand(Applicatie& app, const UpdateRecord& record,
+                                                        const PubliekeSleutel& sleutel,
+                                                        const Handtekening& handtekening, Installatieplan& plan) {
+  const auto map = maak_privemap(privemap_kandidaten(app.configuratie.app_id));
+  if (!map) return std::nullopt;
+  const auto gepland = [&]() -> std::optional<Installatieplan> {
+    auto ontvangst = Installerontvangst::open(*map, sleutel, handtekening);
+    if (!ontvangst) return std::nullopt;
+    const auto status = https_get_stromend(record.url, "application/octet-stream", downloadlimieten(),
+                                           [&ontvangst](std::span<const std::byte> stuk) {
+                                             return ontvangst->voeg_toe(stuk);
+                                           });
+    if (!status || *status < 200 || *status > 299) return std::nullopt;
+    if (!ontvangst->verifieer().geverifieerd() || !versie_gebonden(handtekening, record)) return std::nullopt;
+    return ontvangst->maak_uitvoerbaar(build::target_os, InstallatieModus::passive, app.argumenten, {},
+                                       systemroot());
+  }();
+  if (!gepland) {
+    ruim_op(*map);
+    return std::nullopt;
+  }
+  plan = std::move(*gepland);
+  return map;
 }
 
 }  // namespace
@@ -67,31 +132,14 @@ bool installeer_update(Applicatie& app, const UpdateRecord& record) {
 
   const auto sleutel = lees_publieke_sleutel(app.configuratie.updater.pubkey);
   if (!sleutel) return false;
-  auto download = https_get(record.url, "application/octet-stream", downloadlimieten());
-  if (!download || download->status < 200 || download->status > 299) return false;
-  const auto bytes = std::as_bytes(std::span(download->body.data(), download->body.size()));
   const auto handtekening = lees_handtekening(record.handtekening);
-  if (!handtekening || !verifieer(*sleutel, *handtekening, bytes).geverifieerd()) return false;
-  // The feed's version is not signed: a verified comment that names a
-  // version must name the one the feed offers.
-  if (!versiebinding_aanvaard(toets_versiebinding(handtekening->vertrouwd_commentaar, record.versie))) return false;
-
-  const auto map = maak_privemap(privemap_kandidaten(app.configuratie.app_id));
+  const bool voorgehasht = handtekening && handtekening->algoritme == Handtekening::Algoritme::voorgehasht;
+  Installatieplan plan;
+  const auto map = voorgehasht ? ontvang_in_bestand(app, record, *sleutel, *handtekening, plan)
+                               : ontvang_in_geheugen(app, record, *sleutel, plan);
   if (!map) return false;
-  const char* systemroot = std::getenv("SYSTEMROOT");
-  const auto plan = plan_installatie(bytes, build::target_os, InstallatieModus::passive, app.argumenten, {}, *map,
-                                     systemroot == nullptr ? std::nullopt : std::optional<std::string_view>(systemroot));
-  if (!plan) {
-    std::error_code weg;
-    std::filesystem::remove_all(*map, weg);
-    return false;
-  }
-  const auto inhoud =
-      plan->uit_zip ? std::span<const std::byte>(plan->inhoud_uit_zip.data(), plan->inhoud_uit_zip.size()) : bytes;
-  const std::filesystem::path installer = *map / plan->bestandsnaam;
-  if (!schrijf_uitvoerbaar(installer, inhoud) || !app.platform.start_losgekoppeld(plan->programma, plan->argumenten)) {
-    std::error_code weg;
-    std::filesystem::remove_all(*map, weg);
+  if (!app.platform.start_losgekoppeld(plan.programma, plan.argumenten)) {
+    ruim_op(*map);
     return false;
   }
   // The installer takes over from here and starts the new version.
