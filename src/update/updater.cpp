@@ -67,8 +67,10 @@ bool versie_gebonden(const Handtekening& handtekening, const UpdateRecord& recor
 // in memory, verified, and only then written out. (A signature that does not
 // read at all takes this path too, and fails after the download, as it
 // always has.)
-std::optional<std::filesystem::path> ontvang_in_geheugen(Applicatie& app, const UpdateRecord& record,
-                                                         const PubliekeSleutel& sleutel, Installatieplan& plan) {
+std::optional<std::filesystem::path> ontvang_in_geheugen(const UpdateRecord& record, const PubliekeSleutel& sleutel,
+                                                         std::string_view app_id,
+                                                         std::span<const std::string> argumenten,
+                                                         Installatieplan& plan) {
   auto download = https_get(record.url, "application/octet-stream", downloadlimieten());
   if (!download || download->status < 200 || download->status > 299) return std::nullopt;
   const auto bytes = std::as_bytes(std::span(download->body.data(), download->body.size()));
@@ -76,9 +78,9 @@ std::optional<std::filesystem::path> ontvang_in_geheugen(Applicatie& app, const 
   if (!handtekening || !verifieer(sleutel, *handtekening, bytes).geverifieerd()) return std::nullopt;
   if (!versie_gebonden(*handtekening, record)) return std::nullopt;
 
-  const auto map = maak_privemap(privemap_kandidaten(app.configuratie.app_id));
+  const auto map = maak_privemap(privemap_kandidaten(app_id));
   if (!map) return std::nullopt;
-  auto gepland = plan_installatie(bytes, build::target_os, InstallatieModus::passive, app.argumenten, {}, *map,
+  auto gepland = plan_installatie(bytes, build::target_os, InstallatieModus::passive, argumenten, {}, *map,
                                   systemroot());
   if (!gepland) {
     ruim_op(*map);
@@ -98,10 +100,11 @@ std::optional<std::filesystem::path> ontvang_in_geheugen(Applicatie& app, const 
 // A prehashed signature signs the digest: the bytes are hashed and written to
 // a private, non-executable file as they arrive, and become the installer only
 // once the whole file has been verified.
-std::optional<std::filesystem::path> ontvang_in_bestand(Applicatie& app, const UpdateRecord& record,
-                                                        const PubliekeSleutel& sleutel,
-                                                        const Handtekening& handtekening, Installatieplan& plan) {
-  const auto map = maak_privemap(privemap_kandidaten(app.configuratie.app_id));
+std::optional<std::filesystem::path> ontvang_in_bestand(const UpdateRecord& record, const PubliekeSleutel& sleutel,
+                                                        const Handtekening& handtekening, std::string_view app_id,
+                                                        std::span<const std::string> argumenten,
+                                                        Installatieplan& plan) {
+  const auto map = maak_privemap(privemap_kandidaten(app_id));
   if (!map) return std::nullopt;
   const auto gepland = [&]() -> std::optional<Installatieplan> {
     auto ontvangst = Installerontvangst::open(*map, sleutel, handtekening);
@@ -112,7 +115,7 @@ std::optional<std::filesystem::path> ontvang_in_bestand(Applicatie& app, const U
                                            });
     if (!status || *status < 200 || *status > 299) return std::nullopt;
     if (!ontvangst->verifieer().geverifieerd() || !versie_gebonden(handtekening, record)) return std::nullopt;
-    return ontvangst->maak_uitvoerbaar(build::target_os, InstallatieModus::passive, app.argumenten, {},
+    return ontvangst->maak_uitvoerbaar(build::target_os, InstallatieModus::passive, argumenten, {},
                                        systemroot());
   }();
   if (!gepland) {
@@ -125,21 +128,31 @@ std::optional<std::filesystem::path> ontvang_in_bestand(Applicatie& app, const U
 
 }  // namespace
 
+std::optional<OntvangenInstaller> ontvang_installer(const UpdateRecord& record, std::string_view pubkey,
+                                                    std::string_view app_id,
+                                                    std::span<const std::string> argumenten) {
+  const auto sleutel = lees_publieke_sleutel(pubkey);
+  if (!sleutel) return std::nullopt;
+  const auto handtekening = lees_handtekening(record.handtekening);
+  const bool voorgehasht = handtekening && handtekening->algoritme == Handtekening::Algoritme::voorgehasht;
+  OntvangenInstaller ontvangen;
+  auto map = voorgehasht ? ontvang_in_bestand(record, *sleutel, *handtekening, app_id, argumenten, ontvangen.plan)
+                         : ontvang_in_geheugen(record, *sleutel, app_id, argumenten, ontvangen.plan);
+  if (!map) return std::nullopt;
+  ontvangen.map = std::move(*map);
+  return ontvangen;
+}
+
 bool installeer_update(Applicatie& app, const UpdateRecord& record) {
   const std::string hoofd(label_hoofdvenster);
   // The program is about to end: keep where the window was.
   if (app.platform.bestaat(hoofd) && app.platform.is_zichtbaar(hoofd) == true) bewaar_vensterstand(app, hoofd);
 
-  const auto sleutel = lees_publieke_sleutel(app.configuratie.updater.pubkey);
-  if (!sleutel) return false;
-  const auto handtekening = lees_handtekening(record.handtekening);
-  const bool voorgehasht = handtekening && handtekening->algoritme == Handtekening::Algoritme::voorgehasht;
-  Installatieplan plan;
-  const auto map = voorgehasht ? ontvang_in_bestand(app, record, *sleutel, *handtekening, plan)
-                               : ontvang_in_geheugen(app, record, *sleutel, plan);
-  if (!map) return false;
-  if (!app.platform.start_losgekoppeld(plan.programma, plan.argumenten)) {
-    ruim_op(*map);
+  const auto ontvangen =
+      ontvang_installer(record, app.configuratie.updater.pubkey, app.configuratie.app_id, app.argumenten);
+  if (!ontvangen) return false;
+  if (!app.platform.start_losgekoppeld(ontvangen->plan.programma, ontvangen->plan.argumenten)) {
+    ruim_op(ontvangen->map);
     return false;
   }
   // The installer takes over from here and starts the new version.
