@@ -59,6 +59,12 @@ std::size_t ontvang(char* data, std::size_t grootte, std::size_t aantal, void* d
   return n;
 }
 
+// What libcurl hands over at a time when the body is passed on: larger than
+// its 16 KiB default, so that a download of hundreds of megabytes is written
+// and hashed in a few thousand pieces instead of tens of thousands, at the
+// cost of this one buffer.
+constexpr long stroombuffer = 256 * 1024;
+
 struct Doorgifte {
   const Ontvanger* ontvanger;
   std::size_t max_bytes;
@@ -92,7 +98,7 @@ namespace {
 // One GET with every rule of these requests; the body goes to `schrijf`.
 // The status of the final answer, or nothing on a transport failure.
 std::optional<long> voer_uit(const std::string& url, std::string_view accept, const Httplimieten& limieten,
-                             curl_write_callback schrijf, void* schrijfdoel,
+                             curl_write_callback schrijf, void* schrijfdoel, long buffergrootte,
                              const std::function<void(CURL*)>& ken_handvat = {}) {
   static std::once_flag begonnen;
   std::call_once(begonnen, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -123,6 +129,7 @@ std::optional<long> voer_uit(const std::string& url, std::string_view accept, co
     goed = goed &&
            curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limieten.max_bytes)) == CURLE_OK;
   }
+  if (buffergrootte > 0) goed = goed && curl_easy_setopt(c, CURLOPT_BUFFERSIZE, buffergrootte) == CURLE_OK;
   goed = goed && curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, schrijf) == CURLE_OK;
   goed = goed && curl_easy_setopt(c, CURLOPT_WRITEDATA, schrijfdoel) == CURLE_OK;
   if (!goed || curl_easy_perform(c) != CURLE_OK) return std::nullopt;
@@ -137,7 +144,7 @@ std::optional<Httpantwoord> https_get(const std::string& url, std::string_view a
   Httpantwoord antwoord;
   Ontvangst ontvangst{nullptr, &antwoord.body, limieten.max_bytes};
   const auto status =
-      voer_uit(url, accept, limieten, ontvang, &ontvangst, [&ontvangst](CURL* c) { ontvangst.curl = c; });
+      voer_uit(url, accept, limieten, ontvang, &ontvangst, 0, [&ontvangst](CURL* c) { ontvangst.curl = c; });
   if (!status) return std::nullopt;
   antwoord.status = *status;
   return antwoord;
@@ -146,7 +153,7 @@ std::optional<Httpantwoord> https_get(const std::string& url, std::string_view a
 std::optional<long> https_get_stromend(const std::string& url, std::string_view accept, const Httplimieten& limieten,
                                        const Ontvanger& ontvanger) {
   Doorgifte doorgifte{&ontvanger, limieten.max_bytes};
-  return voer_uit(url, accept, limieten, geef_door, &doorgifte);
+  return voer_uit(url, accept, limieten, geef_door, &doorgifte, stroombuffer);
 }
 
 }  // namespace crewdesk

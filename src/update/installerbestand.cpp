@@ -137,7 +137,11 @@ std::optional<Installatieplan> Installerontvangst::maak_uitvoerbaar(std::string_
 
   // Executable through the descriptor the verified bytes were written with,
   // then closed: a program cannot be started while a writer holds it open.
-  bool goed = ::fsync(fd_) == 0 && ::fchmod(fd_, 0700) == 0;
+  // (No fsync: the installer is started from what was just written, which the
+  // system serves from its cache; after a crash the fresh folder is never
+  // used again, so forcing hundreds of megabytes to the disk first would only
+  // delay the hand-over.)
+  bool goed = ::fchmod(fd_, 0700) == 0;
   goed = ::close(std::exchange(fd_, -1)) == 0 && goed;
   if (!goed || !hernoem_exclusief(map_fd_, ontvangen, plan->bestandsnaam)) return std::nullopt;
   return plan;
