@@ -1,9 +1,9 @@
 #include "update/minisign.hpp"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <vector>
+
+#include "update/handtekening_crypto.hpp"
 
 namespace crewdesk {
 namespace {
@@ -31,12 +31,7 @@ constexpr std::size_t geen_grens = max_bestandsgrootte;
 constexpr std::array<unsigned char, 2> label_rechtstreeks{'E', 'd'};
 constexpr std::array<unsigned char, 2> label_voorgehasht{'E', 'D'};
 
-bool sodium_gereed() {
-  // The initialisation of a function-local static runs exactly once, also
-  // when several threads verify at the same time.
-  static const bool gereed = sodium_init() >= 0;
-  return gereed;
-}
+namespace crypto = handtekening_crypto;
 
 // Takes the next line off `rest`: the bytes up to the line feed (or the end),
 // without a carriage return before it. A line that is too long with its line
@@ -64,13 +59,12 @@ std::optional<std::string_view> neem_regel(std::string_view& rest, std::size_t m
 // unused bits zero) of exactly N bytes.
 template <std::size_t N>
 std::optional<std::array<unsigned char, N>> decodeer_precies(std::string_view base64) {
-  std::array<unsigned char, N> bytes{};
-  std::size_t lengte = 0;
-  if (sodium_base642bin(bytes.data(), bytes.size(), base64.data(), base64.size(), nullptr, &lengte,
-                        nullptr, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      lengte != N) {
+  const auto tekst = crypto::base64_decodeer(base64, N);
+  if (!tekst || tekst->size() != N) {
     return std::nullopt;
   }
+  std::array<unsigned char, N> bytes{};
+  std::copy(tekst->begin(), tekst->end(), bytes.begin());
   return bytes;
 }
 
@@ -79,15 +73,7 @@ std::optional<std::string> decodeer_bestand(std::string_view base64) {
   if (base64.empty() || base64.size() > max_base64_lengte) {
     return std::nullopt;
   }
-  std::string tekst(base64.size() / 4 * 3 + 3, '\0');
-  std::size_t lengte = 0;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(tekst.data()), tekst.size(), base64.data(),
-                        base64.size(), nullptr, &lengte, nullptr,
-                        sodium_base64_VARIANT_ORIGINAL) != 0) {
-    return std::nullopt;
-  }
-  tekst.resize(lengte);
-  return tekst;
+  return crypto::base64_decodeer(base64, max_base64_lengte / 4 * 3);
 }
 
 template <std::size_t N>
@@ -194,29 +180,17 @@ Verificatie verifieer(const PubliekeSleutel& sleutel, const Handtekening& handte
   if (handtekening.sleutel_id != sleutel.sleutel_id) {
     return {Verificatie::Uitkomst::andere_sleutel};
   }
-  // Without a working library nothing can be shown to be genuine: fail closed.
-  if (!sodium_gereed()) {
-    return {Verificatie::Uitkomst::handtekening_klopt_niet};
-  }
-
-  // An empty span may carry a null pointer; the library wants a real one.
-  static constexpr unsigned char leeg = 0;
-  const unsigned char* bytes =
-      data.empty() ? &leeg : reinterpret_cast<const unsigned char*>(data.data());
-
-  int fout = 0;
+  bool klopt = false;
   if (handtekening.algoritme == Handtekening::Algoritme::voorgehasht) {
-    std::array<unsigned char, crypto_generichash_BYTES_MAX> samenvatting{};
-    fout = crypto_generichash(samenvatting.data(), samenvatting.size(), bytes, data.size(), nullptr, 0);
-    if (fout == 0) {
-      fout = crypto_sign_verify_detached(handtekening.handtekening.data(), samenvatting.data(),
-                                         samenvatting.size(), sleutel.sleutel.data());
-    }
+    crypto::Blake2b hasher;
+    hasher.voeg_toe(data);
+    const auto samenvatting = hasher.einde();
+    klopt = samenvatting && crypto::ed25519_klopt(handtekening.handtekening,
+                                                  std::as_bytes(std::span(*samenvatting)), sleutel.sleutel);
   } else {
-    fout = crypto_sign_verify_detached(handtekening.handtekening.data(), bytes, data.size(),
-                                       sleutel.sleutel.data());
+    klopt = crypto::ed25519_klopt(handtekening.handtekening, data, sleutel.sleutel);
   }
-  if (fout != 0) {
+  if (!klopt) {
     return {Verificatie::Uitkomst::handtekening_klopt_niet};
   }
 
@@ -224,8 +198,8 @@ Verificatie verifieer(const PubliekeSleutel& sleutel, const Handtekening& handte
   std::vector<unsigned char> gedekt(handtekening.handtekening.begin(), handtekening.handtekening.end());
   gedekt.insert(gedekt.end(), handtekening.vertrouwd_commentaar.begin(),
                 handtekening.vertrouwd_commentaar.end());
-  if (crypto_sign_verify_detached(handtekening.globale_handtekening.data(), gedekt.data(), gedekt.size(),
-                                  sleutel.sleutel.data()) != 0) {
+  if (!crypto::ed25519_klopt(handtekening.globale_handtekening, std::as_bytes(std::span(gedekt)),
+                             sleutel.sleutel)) {
     return {Verificatie::Uitkomst::commentaar_klopt_niet};
   }
   return {Verificatie::Uitkomst::geldig};
