@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages listed in scripts/debian-packages.txt that are
-# missing. Safe to run again: when everything is there it changes nothing.
+# missing; with the argument "windows", those of scripts/debian-packages-windows.txt
+# (the cross build and Wine). Safe to run again: when everything is there it
+# changes nothing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
-mapfile -t packages < <(grep -v -e '^#' -e '^[[:space:]]*$' "$here/debian-packages.txt")
+case "${1:-}" in
+  "") list="$here/debian-packages.txt" ;;
+  windows) list="$here/debian-packages-windows.txt" ;;
+  *) echo "install-deps: unknown package list '$1' (known: windows)" >&2; exit 2 ;;
+esac
+mapfile -t packages < <(grep -v -e '^#' -e '^[[:space:]]*$' "$list")
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)

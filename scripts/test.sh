@@ -7,7 +7,9 @@
 #  3. builds under AddressSanitizer + UBSan and under ThreadSanitizer and runs
 #     the rules and behaviour tests there;
 #  4. builds the readers of outside input under libFuzzer (clang) and runs
-#     each over its seed corpus and a few seconds of new inputs.
+#     each over its seed corpus and a few seconds of new inputs;
+#  5. installs MinGW-w64 and Wine, cross-builds for Windows (preset windows)
+#     and runs the Windows test programs under Wine on a private X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,5 +38,15 @@ step "fuzz targets (regression run)"
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"
 ctest --preset fuzz -j "$jobs"
+
+step "Windows (MinGW-w64 cross build, tests under Wine)"
+started=$SECONDS
+scripts/install-deps.sh windows
+echo "windows: packages ready after $((SECONDS - started)) s"
+cmake --preset windows
+cmake --build --preset windows -j "$jobs"
+echo "windows: built after $((SECONDS - started)) s"
+tools/wine/run.sh -- ctest --preset windows -j "$jobs"
+echo "windows: tests passed after $((SECONDS - started)) s"
 
 echo "test: all tests passed"

@@ -1,15 +1,12 @@
 #include "common/url_host.hpp"
 
-#include <idn2.h>
-#include <unicode/uidna.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
+#include "common/idn.hpp"
 #include "common/unicode.hpp"
 
 namespace crewdesk::url_detail {
@@ -263,55 +260,7 @@ std::optional<std::string> parse_ipv4(std::string_view domain) {
 
 // ---------------------------------------------------------------- domains
 
-struct FreeDeleter {
-  void operator()(char* p) const { std::free(p); }  // NOLINT: libidn2 allocates with malloc
-};
-using IdnString = std::unique_ptr<char, FreeDeleter>;
-
-std::optional<std::string> idn_to_ascii(const std::string& domain) {
-  char* out = nullptr;
-  const int rc = idn2_to_ascii_8z(domain.c_str(), &out, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
-  const IdnString owned(out);
-  if (rc != IDN2_OK || owned == nullptr) return std::nullopt;
-  return std::string(owned.get());
-}
-
-// A label written in its ASCII-compatible form must decode to a label that
-// encodes back to the same text; anything else (bad Punycode, a disallowed
-// or unnormalised character) is not a valid name.
-bool ace_label_round_trips(std::string_view label) {
-  const std::string text(label);
-  char* decoded = nullptr;
-  const int rc = idn2_to_unicode_8z8z(text.c_str(), &decoded, 0);
-  const IdnString owned(decoded);
-  if (rc != IDN2_OK || owned == nullptr) return false;
-  const auto again = idn_to_ascii(owned.get());
-  return again && *again == text;
-}
-
-// The URL Standard's domain to ASCII is UTS #46 processing, which accepts
-// names that IDNA2008 refuses (symbols such as U+2603 among them). libidn2
-// checks by IDNA2008; a name it refuses is read again by ICU's UTS #46, with
-// the standard's settings: hyphens and DNS lengths are not checked.
-std::optional<std::string> uts46_to_ascii(const std::string& domain) {
-  UErrorCode status = U_ZERO_ERROR;
-  const std::unique_ptr<UIDNA, decltype(&uidna_close)> idna(
-      uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII, &status),
-      &uidna_close);
-  if (U_FAILURE(status)) return std::nullopt;
-  std::string out(domain.size() * 4 + 64, '\0');
-  UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-  const int32_t length = uidna_nameToASCII_UTF8(idna.get(), domain.data(), static_cast<int32_t>(domain.size()),
-                                                out.data(), static_cast<int32_t>(out.size()), &info, &status);
-  constexpr std::uint32_t not_checked = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
-                                        UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
-                                        UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
-  if (U_FAILURE(status) || (info.errors & ~not_checked) != 0U) return std::nullopt;
-  out.resize(static_cast<std::size_t>(length));
-  return out;
-}
-
-std::optional<std::string> idna2008_to_ascii(const std::string& domain) {
+std::optional<std::string> domain_to_ascii(const std::string& domain) {
   const bool ascii_only = std::all_of(domain.begin(), domain.end(),
                                       [](char ch) { return static_cast<unsigned char>(ch) < 0x80U; });
   const auto labels = split_on_dots(domain);
@@ -323,18 +272,7 @@ std::optional<std::string> idna2008_to_ascii(const std::string& domain) {
     }
     return lower;
   }
-
-  auto ascii = idn_to_ascii(domain);
-  if (!ascii) return std::nullopt;
-  for (const auto label : split_on_dots(*ascii)) {
-    if (starts_with_ace_prefix(label) && !ace_label_round_trips(label)) return std::nullopt;
-  }
-  return ascii;
-}
-
-std::optional<std::string> domain_to_ascii(const std::string& domain) {
-  if (auto ascii = idna2008_to_ascii(domain)) return ascii;
-  return uts46_to_ascii(domain);
+  return idn::naar_ascii(domain);
 }
 
 std::string percent_decode(std::string_view bytes) {

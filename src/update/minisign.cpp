@@ -1,9 +1,11 @@
 #include "update/minisign.hpp"
 
-#include <sodium.h>
-
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <vector>
+
+#include "update/handtekening_crypto.hpp"
 
 namespace crewdesk {
 namespace {
@@ -31,12 +33,7 @@ constexpr std::size_t geen_grens = max_bestandsgrootte;
 constexpr std::array<unsigned char, 2> label_rechtstreeks{'E', 'd'};
 constexpr std::array<unsigned char, 2> label_voorgehasht{'E', 'D'};
 
-bool sodium_gereed() {
-  // The initialisation of a function-local static runs exactly once, also
-  // when several threads verify at the same time.
-  static const bool gereed = sodium_init() >= 0;
-  return gereed;
-}
+namespace crypto = handtekening_crypto;
 
 // Takes the next line off `rest`: the bytes up to the line feed (or the end),
 // without a carriage return before it. A line that is too long with its line
@@ -64,13 +61,12 @@ std::optional<std::string_view> neem_regel(std::string_view& rest, std::size_t m
 // unused bits zero) of exactly N bytes.
 template <std::size_t N>
 std::optional<std::array<unsigned char, N>> decodeer_precies(std::string_view base64) {
-  std::array<unsigned char, N> bytes{};
-  std::size_t lengte = 0;
-  if (sodium_base642bin(bytes.data(), bytes.size(), base64.data(), base64.size(), nullptr, &lengte,
-                        nullptr, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      lengte != N) {
+  const auto tekst = crypto::base64_decodeer(base64, N);
+  if (!tekst || tekst->size() != N) {
     return std::nullopt;
   }
+  std::array<unsigned char, N> bytes{};
+  std::copy(tekst->begin(), tekst->end(), bytes.begin());
   return bytes;
 }
 
@@ -79,15 +75,7 @@ std::optional<std::string> decodeer_bestand(std::string_view base64) {
   if (base64.empty() || base64.size() > max_base64_lengte) {
     return std::nullopt;
   }
-  std::string tekst(base64.size() / 4 * 3 + 3, '\0');
-  std::size_t lengte = 0;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(tekst.data()), tekst.size(), base64.data(),
-                        base64.size(), nullptr, &lengte, nullptr,
-                        sodium_base64_VARIANT_ORIGINAL) != 0) {
-    return std::nullopt;
-  }
-  tekst.resize(lengte);
-  return tekst;
+  return crypto::base64_decodeer(base64, max_base64_lengte / 4 * 3);
 }
 
 template <std::size_t N>
@@ -189,67 +177,54 @@ std::optional<Handtekening> lees_handtekening(std::string_view handtekening_base
 
 namespace {
 
-using Samenvatting = std::array<unsigned char, crypto_generichash_BYTES_MAX>;
-
 // The checks after the signed bytes are known: the signature over `bericht`
 // (the bytes themselves, or their digest for a prehashed signature), then the
 // global signature that binds the trusted comment to it.
 Verificatie verifieer_bericht(const PubliekeSleutel& sleutel, const Handtekening& handtekening,
-                              const unsigned char* bericht, std::size_t lengte) {
-  if (crypto_sign_verify_detached(handtekening.handtekening.data(), bericht, lengte, sleutel.sleutel.data()) != 0) {
+                              std::span<const std::byte> bericht) {
+  if (!crypto::ed25519_klopt(handtekening.handtekening, bericht, sleutel.sleutel)) {
     return {Verificatie::Uitkomst::handtekening_klopt_niet};
   }
   std::vector<unsigned char> gedekt(handtekening.handtekening.begin(), handtekening.handtekening.end());
   gedekt.insert(gedekt.end(), handtekening.vertrouwd_commentaar.begin(),
                 handtekening.vertrouwd_commentaar.end());
-  if (crypto_sign_verify_detached(handtekening.globale_handtekening.data(), gedekt.data(), gedekt.size(),
-                                  sleutel.sleutel.data()) != 0) {
+  if (!crypto::ed25519_klopt(handtekening.globale_handtekening, std::as_bytes(std::span(gedekt)),
+                             sleutel.sleutel)) {
     return {Verificatie::Uitkomst::commentaar_klopt_niet};
   }
   return {Verificatie::Uitkomst::geldig};
 }
 
-// What can be decided before any byte is hashed: the key identifier is only
-// a label, but comparing it first tells "signed with another key" apart from
-// "changed" without any cryptography; without a working library nothing can
-// be shown to be genuine, so that fails closed.
-std::optional<Verificatie> vooraf_beslist(const PubliekeSleutel& sleutel, const Handtekening& handtekening) {
-  if (handtekening.sleutel_id != sleutel.sleutel_id) {
-    return Verificatie{Verificatie::Uitkomst::andere_sleutel};
+Verificatie verifieer_samenvatting(const PubliekeSleutel& sleutel, const Handtekening& handtekening,
+                                   crypto::Blake2b& hasher) {
+  const auto samenvatting = hasher.einde();
+  if (!samenvatting) {
+    return {Verificatie::Uitkomst::handtekening_klopt_niet};
   }
-  if (!sodium_gereed()) {
-    return Verificatie{Verificatie::Uitkomst::handtekening_klopt_niet};
-  }
-  return std::nullopt;
+  return verifieer_bericht(sleutel, handtekening, std::as_bytes(std::span(*samenvatting)));
 }
 
 }  // namespace
 
 Verificatie verifieer(const PubliekeSleutel& sleutel, const Handtekening& handtekening,
                       std::span<const std::byte> data) {
-  if (const auto beslist = vooraf_beslist(sleutel, handtekening)) {
-    return *beslist;
+  // The key identifier is only a label, but comparing it first tells "signed
+  // with another key" apart from "changed" without any cryptography.
+  if (handtekening.sleutel_id != sleutel.sleutel_id) {
+    return {Verificatie::Uitkomst::andere_sleutel};
   }
-
-  // An empty span may carry a null pointer; the library wants a real one.
-  static constexpr unsigned char leeg = 0;
-  const unsigned char* bytes =
-      data.empty() ? &leeg : reinterpret_cast<const unsigned char*>(data.data());
-
   if (handtekening.algoritme == Handtekening::Algoritme::voorgehasht) {
-    Samenvatting samenvatting{};
-    if (crypto_generichash(samenvatting.data(), samenvatting.size(), bytes, data.size(), nullptr, 0) != 0) {
-      return {Verificatie::Uitkomst::handtekening_klopt_niet};
-    }
-    return verifieer_bericht(sleutel, handtekening, samenvatting.data(), samenvatting.size());
+    crypto::Blake2b hasher;
+    hasher.voeg_toe(data);
+    return verifieer_samenvatting(sleutel, handtekening, hasher);
   }
-  return verifieer_bericht(sleutel, handtekening, bytes, data.size());
+  return verifieer_bericht(sleutel, handtekening, data);
 }
 
 struct Voorgehashte_verificatie::Staat {
   PubliekeSleutel sleutel;
   Handtekening handtekening;
-  crypto_generichash_state hash{};
+  crypto::Blake2b hasher;
   // Set as soon as the verdict is known: before hashing when the signature
   // cannot be checked this way, else by `klaar`.
   std::optional<Verificatie> uitkomst;
@@ -261,9 +236,10 @@ Voorgehashte_verificatie::Voorgehashte_verificatie(const PubliekeSleutel& sleute
   staat_->handtekening = handtekening;
   if (handtekening.algoritme != Handtekening::Algoritme::voorgehasht) {
     staat_->uitkomst = Verificatie{Verificatie::Uitkomst::onleesbare_handtekening};
-  } else if (auto beslist = vooraf_beslist(sleutel, handtekening)) {
-    staat_->uitkomst = beslist;
-  } else if (crypto_generichash_init(&staat_->hash, nullptr, 0, crypto_generichash_BYTES_MAX) != 0) {
+  } else if (handtekening.sleutel_id != sleutel.sleutel_id) {
+    staat_->uitkomst = Verificatie{Verificatie::Uitkomst::andere_sleutel};
+  } else if (!staat_->hasher.gereed()) {
+    // Without a working library nothing can be shown to be genuine.
     staat_->uitkomst = Verificatie{Verificatie::Uitkomst::handtekening_klopt_niet};
   }
 }
@@ -276,8 +252,7 @@ void Voorgehashte_verificatie::voeg_toe(std::span<const std::byte> stuk) {
   if (!staat_ || staat_->uitkomst || stuk.empty()) {
     return;
   }
-  if (crypto_generichash_update(&staat_->hash, reinterpret_cast<const unsigned char*>(stuk.data()), stuk.size()) !=
-      0) {
+  if (!staat_->hasher.voeg_toe(stuk)) {
     staat_->uitkomst = Verificatie{Verificatie::Uitkomst::handtekening_klopt_niet};
   }
 }
@@ -287,11 +262,7 @@ Verificatie Voorgehashte_verificatie::klaar() {
     return {Verificatie::Uitkomst::handtekening_klopt_niet};
   }
   if (!staat_->uitkomst) {
-    Samenvatting samenvatting{};
-    staat_->uitkomst =
-        crypto_generichash_final(&staat_->hash, samenvatting.data(), samenvatting.size()) != 0
-            ? Verificatie{Verificatie::Uitkomst::handtekening_klopt_niet}
-            : verifieer_bericht(staat_->sleutel, staat_->handtekening, samenvatting.data(), samenvatting.size());
+    staat_->uitkomst = verifieer_samenvatting(staat_->sleutel, staat_->handtekening, staat_->hasher);
   }
   return *staat_->uitkomst;
 }

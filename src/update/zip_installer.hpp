@@ -31,6 +31,7 @@ bool zipnaam_veilig(std::string_view naam);
 // encryption, declared size above the cap, too many entries), there is not
 // exactly one candidate, or the candidate does not inflate to its declared
 // size within the cap. An archive inside the archive is not opened.
+// The Windows build has no zip reader and always answers nothing.
 std::optional<InstallerUitZip> installer_uit_zip(std::span<const std::byte> archief,
                                                  std::string_view doel_os,
                                                  const Ziplimieten& limieten = {});

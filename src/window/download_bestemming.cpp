@@ -160,10 +160,16 @@ NaamDelen splits_naam(std::string_view naam) {
 
 fs::path kies_bestemming(const fs::path& downloads, std::string_view naam) {
   const NaamDelen delen = splits_naam(als_enkel_component(naam));
-  fs::path kandidaat = downloads / samenvoegen(delen, "");
+  // The name is UTF-8; a path made from plain char text would read it in the
+  // system's code page on Windows.
+  const auto component = [&delen](const std::string& teller) {
+    const std::string tekst = samenvoegen(delen, teller);
+    return fs::path(std::u8string(tekst.begin(), tekst.end()));
+  };
+  fs::path kandidaat = downloads / component("");
   // Each step past an existing entry; there are finitely many entries.
   for (std::uint64_t teller = 2; bestaat(kandidaat); ++teller) {
-    kandidaat = downloads / samenvoegen(delen, " (" + std::to_string(teller) + ")");
+    kandidaat = downloads / component(" (" + std::to_string(teller) + ")");
   }
   return kandidaat;
 }

@@ -80,7 +80,10 @@ bool heeft_extensie(std::string_view naam, const std::array<std::string_view, N>
 }
 
 bool windows_programma(const std::filesystem::path& bestand) {
-  std::string_view naam = bestand.native();
+  // The name as UTF-8 on every system (on Windows the native form is UTF-16).
+  const std::u8string tekst = bestand.u8string();
+  const std::string utf8(tekst.begin(), tekst.end());
+  std::string_view naam = utf8;
   if (const std::size_t scheiding = naam.find_last_of("/\\"); scheiding != std::string_view::npos) {
     naam.remove_prefix(scheiding + 1);
   }

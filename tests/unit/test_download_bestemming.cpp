@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/unicode.hpp"
+#include "tijdelijke_map.hpp"
 #include "window/download_bestemming.hpp"
 
 namespace fs = std::filesystem;
@@ -20,26 +21,24 @@ using crewdesk::vervang_verboden_tekens;
 
 namespace {
 
+// File names are UTF-8 text; paths take and give them as such.
+std::string utf8(const fs::path& pad) {
+  const std::u8string tekst = pad.u8string();
+  return {tekst.begin(), tekst.end()};
+}
+fs::path uit_utf8(const std::string& tekst) { return fs::path(std::u8string(tekst.begin(), tekst.end())); }
+
 // A fresh, empty Downloads folder per test.
 class DownloadsMap : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string sjabloon = (fs::temp_directory_path() / "crewdesk-downloads-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(sjabloon.data()), nullptr);
-    downloads_ = sjabloon;
-  }
-  void TearDown() override {
-    std::error_code fout;
-    fs::remove_all(downloads_, fout);
-  }
-
-  void maak_bestand(const std::string& naam) const { std::ofstream(downloads_ / naam) << "x"; }
+  void maak_bestand(const std::string& naam) const { std::ofstream(downloads_ / uit_utf8(naam)) << "x"; }
 
   fs::path bestemming(std::optional<std::string_view> voorgesteld, std::string_view url) const {
     return download_bestemming(downloads_, voorgesteld, url);
   }
 
-  fs::path downloads_;
+  crewdesk::test_double::TijdelijkeMap map_;
+  const fs::path downloads_ = map_.pad();
 };
 
 constexpr std::string_view url = "https://werk.example/download/rapport?id=7";
@@ -130,7 +129,7 @@ TEST_F(DownloadsMap, ClashesCountUpFromTwo) {
     for (const auto& verwacht : g.reeks) {
       const fs::path gekozen = kies_bestemming(downloads_, g.naam);
       EXPECT_EQ(gekozen, downloads_ / verwacht);
-      maak_bestand(gekozen.filename().string());
+      maak_bestand(utf8(gekozen.filename()));
     }
   }
 }
@@ -148,10 +147,13 @@ TEST_F(DownloadsMap, AnythingAtThePathClashes) {
   fs::create_directory(downloads_ / "map.pdf");
   EXPECT_EQ(kies_bestemming(downloads_, "map.pdf"), downloads_ / "map (2).pdf");
 
+#ifndef _WIN32
   // A planted link pointing nowhere would otherwise redirect the write.
+  // (Windows lets only privileged users make symbolic links.)
   fs::create_symlink(downloads_ / "nergens" / "doel.pdf", downloads_ / "val.pdf");
   fs::create_symlink("/etc/passwd", downloads_ / "val (2).pdf");
   EXPECT_EQ(kies_bestemming(downloads_, "val.pdf"), downloads_ / "val (3).pdf");
+#endif
 }
 
 TEST_F(DownloadsMap, NoClashCheckPossibleStillGivesTheFirstCandidate) {
@@ -198,7 +200,7 @@ TEST_F(DownloadsMap, EveryNameGivesADirectChildOfDownloads) {
     const std::optional<std::string_view> voorgesteld =
         g.voorgesteld ? std::optional<std::string_view>(*g.voorgesteld) : std::nullopt;
     const fs::path gekozen = bestemming(voorgesteld, g.url);
-    const std::string naam = gekozen.filename().string();
+    const std::string naam = utf8(gekozen.filename());
     SCOPED_TRACE(testing::PrintToString(g.voorgesteld) + " " + g.url);
     EXPECT_EQ(gekozen.parent_path(), downloads_);
     EXPECT_LE(naam.size(), crewdesk::max_naam_bytes);
@@ -216,17 +218,17 @@ TEST_F(DownloadsMap, ALongNameKeepsItsExtensionAndCounterWithinTheLimit) {
   const std::string naam = lang_e + ".pdf";
 
   const fs::path eerste = kies_bestemming(downloads_, naam);
-  const std::string eerste_naam = eerste.filename().string();
+  const std::string eerste_naam = utf8(eerste.filename());
   EXPECT_EQ(eerste_naam.size(), 244U);  // 120 × é and ".pdf"
   EXPECT_TRUE(eerste_naam.ends_with("\u00e9.pdf"));
   maak_bestand(eerste_naam);
 
-  const std::string tweede_naam = kies_bestemming(downloads_, naam).filename().string();
+  const std::string tweede_naam = utf8(kies_bestemming(downloads_, naam).filename());
   EXPECT_LE(tweede_naam.size(), crewdesk::max_naam_bytes);
   EXPECT_TRUE(tweede_naam.ends_with("\u00e9 (2).pdf"));
   EXPECT_TRUE(crewdesk::unicode::is_valid_utf8(tweede_naam));
   maak_bestand(tweede_naam);  // the file system accepts it
-  EXPECT_TRUE(fs::exists(downloads_ / tweede_naam));
+  EXPECT_TRUE(fs::exists(downloads_ / uit_utf8(tweede_naam)));
 }
 
 TEST(NaamUitPad, LastComponentAsText) {

@@ -1,13 +1,15 @@
 // Signature checks against fixtures made by the minisign tool itself, so that
 // what the maker's `minisign -S` writes is what the client accepts. Key pairs
-// are made afresh in a temporary folder for every run; none is committed.
+// are made afresh for every run by maak_minisign_fixtures.py (a CTest
+// fixture); none is committed.
 #include "update/minisign.hpp"
 
 #include "crewdesk/build_settings.hpp"
+#include "update/handtekening_crypto.hpp"
 
 #include <gtest/gtest.h>
-#include <sodium.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -40,46 +42,34 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view vertrouwd_commentaar = "crewdesk 1.4.2 windows-x86_64";
 
-std::string shell_quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
 std::string lees(const fs::path& pad) {
   std::ifstream in(pad, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void schrijf(const fs::path& pad, std::string_view inhoud) {
-  std::ofstream out(pad, std::ios::binary);
-  out.write(inhoud.data(), static_cast<std::streamsize>(inhoud.size()));
-}
-
 std::string base64(std::string_view bytes) {
-  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.size() - 1);  // the terminating NUL
+  static constexpr char alfabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t groep = 0;
+    for (std::size_t j = 0; j < 3; ++j) {
+      groep = (groep << 8U) | (j < n ? static_cast<unsigned char>(bytes[i + j]) : 0U);
+    }
+    for (std::size_t j = 0; j < 4; ++j) {
+      out += j <= n ? alfabet[(groep >> (18U - 6U * j)) & 0x3FU] : '=';
+    }
+  }
   return out;
 }
 
 std::string uit_base64(std::string_view tekst) {
-  std::string out(tekst.size(), '\0');
-  std::size_t lengte = 0;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), tekst.data(),
-                        tekst.size(), nullptr, &lengte, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+  auto out = handtekening_crypto::base64_decodeer(tekst, tekst.size());
+  if (!out) {
     ADD_FAILURE() << "fixture is not Base64: " << tekst;
     return {};
   }
-  out.resize(lengte);
-  return out;
+  return *out;
 }
 
 // The lines of a file as minisign writes it (LF after each line).
@@ -123,42 +113,12 @@ void tel_groepsorde_op(std::string& bytes, std::size_t s_begin) {
 class MinisignTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (sodium_init() < 0) {
-      opzetfout = "sodium_init failed";
+    map = fs::path(CREWDESK_MINISIGN_FIXTURES);
+    if (!fs::exists(map / "leeg-Ed.sig")) {
+      opzetfout = "no fixtures in " + map.string() + " (made by the CTest fixture minisign_fixtures)";
       return;
     }
-    map = fs::temp_directory_path() / ("crewdesk-minisign-" + std::to_string(randombytes_random()));
-    std::error_code fout;
-    if (!fs::create_directory(map, fout)) {
-      opzetfout = "cannot make " + map.string();
-      return;
-    }
-    // An installer-like file: a header, then every byte value, NUL included.
-    data = "MZ";
-    for (unsigned i = 0; i < 4096; ++i) {
-      data += static_cast<char>((i * 131U + 7U) & 0xffU);
-    }
-    schrijf(map / "installer.bin", data);
-    schrijf(map / "leeg.bin", "");
-
-    const std::string tool = shell_quote(CREWDESK_MINISIGN);
-    const auto p = [](const char* naam) { return shell_quote((map / naam).string()); };
-    const std::string t = shell_quote(std::string(vertrouwd_commentaar));
-    const std::vector<std::string> opdrachten{
-        tool + " -G -W -p " + p("a.pub") + " -s " + p("a.key"),
-        tool + " -G -W -p " + p("b.pub") + " -s " + p("b.key"),
-        tool + " -S -s " + p("a.key") + " -m " + p("installer.bin") + " -x " + p("ED.sig") + " -t " + t,
-        tool + " -S -l -s " + p("a.key") + " -m " + p("installer.bin") + " -x " + p("Ed.sig") + " -t " + t,
-        tool + " -S -s " + p("b.key") + " -m " + p("installer.bin") + " -x " + p("b.sig") + " -t " + t,
-        tool + " -S -s " + p("a.key") + " -m " + p("leeg.bin") + " -x " + p("leeg-ED.sig") + " -t " + t,
-        tool + " -S -l -s " + p("a.key") + " -m " + p("leeg.bin") + " -x " + p("leeg-Ed.sig") + " -t " + t,
-    };
-    for (const auto& opdracht : opdrachten) {
-      if (std::system((opdracht + " </dev/null >/dev/null").c_str()) != 0) {
-        opzetfout = "failed: " + opdracht;
-        return;
-      }
-    }
+    data = lees(map / "installer.bin");
     pub_a = lees(map / "a.pub");
     pub_b = lees(map / "b.pub");
     sig_voorgehasht = lees(map / "ED.sig");
@@ -174,13 +134,6 @@ class MinisignTest : public ::testing::Test {
     }
     sleutel_a = *a;
     sleutel_b = *b;
-  }
-
-  static void TearDownTestSuite() {
-    std::error_code fout;
-    if (!map.empty()) {
-      fs::remove_all(map, fout);
-    }
   }
 
   void SetUp() override {
@@ -604,9 +557,11 @@ TEST_F(MinisignTest, PrehashedRelabelledAsLegacyVerifiesOnlyTheDigest) {
   sig[1] = 'd';
   const std::string omgelabeld = samen({r[0], base64(sig), r[2], r[3]});
 
-  std::string samenvatting(crypto_generichash_BYTES_MAX, '\0');
-  crypto_generichash(reinterpret_cast<unsigned char*>(samenvatting.data()), samenvatting.size(),
-                     reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr, 0);
+  handtekening_crypto::Blake2b hasher;
+  hasher.voeg_toe(als_bytes(data));
+  const auto digest = hasher.einde();
+  ASSERT_TRUE(digest);
+  const std::string samenvatting(digest->begin(), digest->end());
 
   EXPECT_EQ(controleer(sleutel_a, omgelabeld, data), Uitkomst::handtekening_klopt_niet);
   EXPECT_EQ(controleer(sleutel_a, omgelabeld, samenvatting), Uitkomst::geldig);
