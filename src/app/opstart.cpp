@@ -1,10 +1,11 @@
 #include "app/opstart.hpp"
 
-#include <cstdio>
-
-#include "app/identiteit.hpp"
+#include "app/menukeuze.hpp"
 #include "app/opdrachten.hpp"
 #include "common/url.hpp"
+#include "kern/fatale_fout.hpp"
+#include "kern/identiteit.hpp"
+#include "ui/icoon.hpp"
 #include "ui/menubalk.hpp"
 #include "ui/systeemvak.hpp"
 #include "ui/taal.hpp"
@@ -12,28 +13,40 @@
 #include "update/updates.hpp"
 #include "window/herstel_gedrag.hpp"
 #include "window/hoofdvenster.hpp"
+#include "window/toon_venster.hpp"
 #include "window/venstergebeurtenis.hpp"
 
 namespace crewdesk {
 
-void meld_fatale_fout(const std::string& melding) {
-  std::fprintf(stderr, "error while running %.*s: %s\n", static_cast<int>(productnaam.size()), productnaam.data(),
-               melding.c_str());
-}
-
-void toon_venster(Applicatie& app) {
-  auto& p = app.platform;
-  for (const std::string_view label : {label_hoofdvenster, label_start}) {
-    const std::string l(label);
-    if (!p.bestaat(l)) continue;
-    p.toon(l);
-    p.herstel_minimalisatie(l);
-    p.focus(l);
-    return;
-  }
-}
-
 void programma_afsluiten(Applicatie& app) { app.platform.afsluiten(0); }
+
+platform::Vensteropties ingebouwd_venster(const Vensterinstelling& v) {
+  platform::Vensteropties o;
+  o.label = v.label;
+  o.url = lokaal_adres(v.inhoud);
+  o.titel = v.titel;
+  o.binnengrootte = {v.breedte, v.hoogte};
+  o.gecentreerd = v.gecentreerd;
+  o.vergrootbaar = v.vergrootbaar;
+  o.maximaliseerbaar = v.maximaliseerbaar;
+  o.minimaliseerbaar = v.minimaliseerbaar;
+  o.sluitbaar = v.sluitbaar;
+  o.zichtbaar = v.zichtbaar;
+  o.gefocust = v.gefocust;
+  o.decoraties = v.decoraties;
+  o.achtergrond = v.achtergrond;
+  o.zoom_sneltoetsen = v.zoom_sneltoetsen;
+  return o;
+}
+
+platform::Appgegevens appgegevens(const Configuratie& configuratie) {
+  platform::Appgegevens gegevens;
+  gegevens.app_id = configuratie.app_id;
+  gegevens.productnaam = configuratie.productnaam;
+  gegevens.icoon = {venstericoon_zijde, venstericoon_zijde, app_icoon(venstericoon_zijde)};
+  for (const auto& v : configuratie.vensters) gegevens.vensters.push_back(ingebouwd_venster(v));
+  return gegevens;
+}
 
 std::optional<std::string> setup_stap(Applicatie& app) {
   // The start address is a build constant that was checked when the
@@ -50,7 +63,7 @@ std::optional<std::string> setup_stap(Applicatie& app) {
   }
   app.platform.luister_naar_menu([&app](const std::string& id) { menugebeurtenis(app, id); });
 
-  if (!maak_systeemvak(app)) return std::string("the tray icon could not be built");
+  if (!maak_systeemvak(app, [&app] { toon_venster(app); })) return std::string("the tray icon could not be built");
   app.platform.luister_naar_menu([&app](const std::string& id) { systeemvakgebeurtenis(app, id); });
   // A card that waits for the network tries again as soon as it is back.
   app.platform.luister_naar_netwerk([&app] { netwerk_terug(app); });
@@ -61,7 +74,7 @@ std::optional<std::string> setup_stap(Applicatie& app) {
 
 int opstarten(platform::Platform& platform, std::vector<std::string> argumenten) {
   // The language is fixed first, before anything can show a text.
-  const Teksten& t = teksten();
+  const Teksten& t = leg_taal_vast([&platform] { return platform.landinstelling(); });
 
   auto gemaakt = maak_configuratie();
   if (const auto* fout = std::get_if<Configuratiefout>(&gemaakt)) {
@@ -89,7 +102,7 @@ int opstarten(platform::Platform& platform, std::vector<std::string> argumenten)
       .webproces_weg = [app](const platform::Webprocesweg& weg) { ingebouwd_webproces_weg(*app, weg); },
   };
 
-  const auto gebouwd = platform.bouw(app->configuratie, std::move(registraties));
+  const auto gebouwd = platform.bouw(appgegevens(app->configuratie), std::move(registraties));
   if (std::holds_alternative<platform::Doorgestuurd>(gebouwd)) return 0;
   if (const auto* fout = std::get_if<platform::Bouwfout>(&gebouwd)) {
     meld_fatale_fout(fout->melding);

@@ -1,12 +1,19 @@
 // The platform the client runs on: the web-view shell and the desktop
 // facilities, as one small interface. The program above this layer never
-// sees a toolkit type; a backend (GTK + WebKitGTK on Linux) implements it,
-// and the tests use an in-memory double.
+// sees a toolkit type; a backend (GTK + WebKitGTK on Linux, Win32 on
+// Windows) implements it, and the tests use an in-memory double. The
+// interface speaks only in the neutral values of common/waarden.hpp and the
+// standard library: a backend needs nothing of the program.
 //
-// Threads: every call may be made from any thread. A backend carries window,
-// web-view and menu work out on its event-loop thread; a call that hands back
-// an answer waits for that thread, and runs inline when already on it.
-// Handlers registered here are always called on the event-loop thread.
+// Text: every string that crosses this interface is UTF-8 (titles, menu
+// texts, addresses, tooltips); paths are std::filesystem::path.
+//
+// Threads: `bouw` and `draai` are called on the program's main thread, which
+// becomes the event-loop thread. Every other call may be made from any
+// thread: a backend carries window, web-view and menu work out on its
+// event-loop thread; a call that hands back an answer waits for that thread,
+// and runs inline when already on it. Handlers registered here are always
+// called on the event-loop thread.
 //
 // Failures: a call that fails says so in its result (bool, std::optional);
 // no exception crosses this interface.
@@ -22,11 +29,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/configuratie.hpp"
-#include "ui/menu_boom.hpp"
-#include "window/geometrie.hpp"
-#include "window/startrecht.hpp"
-#include "window/herstel.hpp"
+#include "common/waarden.hpp"
 
 namespace crewdesk::platform {
 
@@ -79,9 +82,11 @@ struct Webviewhandlers {
   // Before anything is written: the destination to use, or nothing to keep the proposal.
   std::function<std::optional<std::string>(const DownloadGevraagd&)> download_gevraagd;
   std::function<void(const DownloadKlaar&)> download_klaar;
-  // A mail or phone address the view cannot show goes to the desktop's
-  // handler only when this answers true. Empty: it always goes.
-  std::function<bool(const Aanvrager&)> extern_starten;
+  // A mail or phone address the view cannot show: the program decides
+  // whether the desktop's handler gets it, and hands it over itself. A
+  // followed link names who asked; a script of the top document that
+  // navigates there names nobody. Empty: the address goes nowhere.
+  std::function<void(const std::string& url, const std::optional<Aanvrager>& aanvrager)> extern_adres;
   // The document title of the view changed (label of its window, new title).
   std::function<void(const std::string& label, const std::string& titel)> titel;
   // A main-frame load failed (a navigation the rule refused never arrives
@@ -111,7 +116,7 @@ struct Vensteropties {
   bool zichtbaar = true;
   bool gefocust = true;
   bool decoraties = true;
-  Rgba achtergrond = achtergrondkleur;
+  Rgba achtergrond{255, 255, 255, 255};
   bool zoom_sneltoetsen = false;
   // Run at the start of every top-level document of the view, before its own scripts.
   std::vector<std::string> initialisatiescripts;
@@ -179,14 +184,9 @@ struct Menufout {
 // A built menu bar (never empty), or the menu layer's error.
 using Menubalkuitkomst = std::variant<std::shared_ptr<Menuhandvat>, Menufout>;
 
-struct Afbeelding {
-  int breedte = 0;
-  int hoogte = 0;
-  std::vector<std::uint8_t> rgba;  // rows top to bottom, 4 bytes a pixel
-};
-
 struct Systeemvakopties {
   std::string id;
+  std::string titel;  // the program's name, for tray hosts that show one
   Afbeelding icoon;
   std::string tooltip;
   std::vector<Menupunt> menu;
@@ -208,6 +208,28 @@ struct Registraties {
   std::function<void(const Webprocesweg&)> webproces_weg;
 };
 
+// What a backend needs to know of the program to build it.
+struct Appgegevens {
+  // Keys the single-instance check; also the windows' class, so that the
+  // desktop ties them to the program's desktop entry.
+  std::string app_id;
+  std::string productnaam;
+  // The default window icon (and the notifications' sender image).
+  Afbeelding icoon;
+  // The windows to build once the event loop is ready, before `setup` runs.
+  std::vector<Vensteropties> vensters;
+};
+
+// A program to start detached, in the form each platform needs: POSIX
+// starts `programma` with `argumenten`; Windows passes the command line the
+// program's rules built (with the quoting the target reads, such as
+// msiexec's) unchanged, and never rebuilds it from `argumenten`.
+struct Startopdracht {
+  std::filesystem::path programma;
+  std::vector<std::string> argumenten;
+  std::string windows_opdrachtregel;  // the parameters after the program
+};
+
 struct Gebouwd {};
 struct Doorgestuurd {};  // another instance runs: the start was forwarded to it
 struct Bouwfout {
@@ -220,15 +242,15 @@ class Platform {
   virtual ~Platform() = default;
 
   // Builds the application: sets up the facilities and makes the single-instance
-  // check, keyed on the configuration's application identifier.
-  virtual Bouwuitkomst bouw(const Configuratie& configuratie, Registraties registraties) = 0;
-  // Runs the event loop until the program ends; the exit code.
+  // check, keyed on the application identifier. Main thread only.
+  virtual Bouwuitkomst bouw(const Appgegevens& gegevens, Registraties registraties) = 0;
+  // Runs the event loop until the program ends; the exit code. Main thread only.
   virtual int draai() = 0;
   // Ends the program with this exit code. Never vetoed.
   virtual void afsluiten(int code) = 0;
   // Starts a program that outlives this one (its own session, no console);
   // false when it could not be started.
-  virtual bool start_losgekoppeld(const std::filesystem::path& programma, const std::vector<std::string>& argumenten) = 0;
+  virtual bool start_losgekoppeld(const Startopdracht& opdracht) = 0;
 
   // Work for the event-loop thread, in order; never runs inline.
   virtual void post(std::function<void()> werk) = 0;
@@ -287,8 +309,15 @@ class Platform {
 
   // Desktop facilities.
   virtual bool toon_melding(const std::string& titel, const std::string& tekst) = 0;
-  // The desktop's default handler for a URL or a file.
-  virtual bool open_extern(const std::string& url_of_pad) = 0;
+  // The desktop's default handler for an address (the program decides which
+  // addresses go out; a backend refuses anything but http, https, mailto and tel).
+  virtual bool open_url(const std::string& url) = 0;
+  // The desktop's default handler for a file.
+  virtual bool open_bestand(const std::filesystem::path& pad) = 0;
+  // The user's locale as the desktop's own query prints it (on Windows the
+  // output of the registry query for LocaleName); nothing on a platform
+  // whose language comes from the environment alone, or when the query fails.
+  virtual std::optional<std::string> landinstelling() = 0;
   // Whether the desktop treats the file's content type as something it runs;
   // nothing when it cannot tell.
   virtual std::optional<bool> is_uitvoerbaar_type(const std::filesystem::path& bestand) = 0;

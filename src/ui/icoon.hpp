@@ -11,4 +11,7 @@ namespace crewdesk {
 inline constexpr int app_icoon_zijde = 16;
 std::vector<std::uint8_t> app_icoon(int zijde = app_icoon_zijde);
 
+// The default icon of the program's windows.
+inline constexpr int venstericoon_zijde = 64;
+
 }  // namespace crewdesk

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/waarden.hpp"
 #include "ui/teksten.hpp"
 
 namespace crewdesk {
@@ -33,30 +34,6 @@ inline constexpr std::string_view bijwerken_systeemvak = "install-update-tray";
 // The tray icon's identifier.
 inline constexpr std::string_view systeemvak_id = "main-tray";
 
-enum class Menusoort {
-  item,
-  submenu,
-  scheidingslijn,
-  // The toolkit's own editing entries: their labels and shortcuts are the
-  // toolkit's, and they act on the focused web content.
-  ongedaan_maken,
-  opnieuw_doen,
-  knippen,
-  kopieren,
-  plakken,
-  alles_selecteren,
-};
-
-struct Menupunt {
-  Menusoort soort = Menusoort::item;
-  std::string id;         // items only
-  std::string tekst;      // items and submenus
-  std::string sneltoets;  // accelerator text such as "CmdOrCtrl+P"; empty for none
-  std::vector<Menupunt> kinderen;
-
-  friend bool operator==(const Menupunt&, const Menupunt&) = default;
-};
-
 // File, Edit, View and Help, and — only when an update text is given — the
 // top-level update entry after Help.
 std::vector<Menupunt> menubalk_boom(const Teksten& t, std::optional<std::string_view> update_tekst);
@@ -66,18 +43,5 @@ std::vector<Menupunt> systeemvak_boom(const Teksten& t);
 
 // The tray's update entry; it goes on top of the tray menu with a separator under it.
 Menupunt systeemvak_updatepunt(std::string_view update_tekst);
-
-// An accelerator such as "CmdOrCtrl+Plus", "CmdOrCtrl+-" or "F11".
-struct Sneltoets {
-  bool ctrl = false;
-  bool shift = false;
-  bool alt = false;
-  std::string toets;  // "P", "Plus", "-", "0", "F11", …
-
-  friend bool operator==(const Sneltoets&, const Sneltoets&) = default;
-};
-
-// Nothing when the text cannot be read; the item is then made without a shortcut.
-std::optional<Sneltoets> lees_sneltoets(std::string_view tekst);
 
 }  // namespace crewdesk

@@ -1,6 +1,7 @@
 #include "ui/taal.hpp"
 
 #include <cstdlib>
+#include <mutex>
 
 #include "common/unicode.hpp"
 
@@ -58,15 +59,28 @@ Opdracht landinstelling_opdracht() {
   return {"cmd", {"/C", R"(reg query "HKCU\Control Panel\International" /v LocaleName)"}};
 }
 
-std::string_view taalcode() {
-  // A function-local static is initialised exactly once, and concurrent
-  // first callers wait for it.
-  static const std::string_view code = bepaal_taalcode(Taalbronnen{
-      .lang = omgevingsvariabele("LANG"),
-      .language = omgevingsvariabele("LANGUAGE"),
-      .landinstelling_opvragen = nullptr,
+namespace {
+
+std::once_flag taal_gekozen;
+std::string_view gekozen_code;
+
+}  // namespace
+
+const Teksten& leg_taal_vast(const std::function<std::optional<std::string>()>& landinstelling_opvragen) {
+  // Exactly once; concurrent first callers wait for it.
+  std::call_once(taal_gekozen, [&] {
+    gekozen_code = bepaal_taalcode(Taalbronnen{
+        .lang = omgevingsvariabele("LANG"),
+        .language = omgevingsvariabele("LANGUAGE"),
+        .landinstelling_opvragen = landinstelling_opvragen,
+    });
   });
-  return code;
+  return teksten_voor(gekozen_code);
+}
+
+std::string_view taalcode() {
+  leg_taal_vast(nullptr);
+  return gekozen_code;
 }
 
 const Teksten& teksten() { return teksten_voor(taalcode()); }

@@ -39,9 +39,11 @@ struct Opdracht {
 };
 Opdracht landinstelling_opdracht();
 
-// The process-wide language: detected on the first call from this process's
-// environment (on Linux there is no locale query; an empty value means
-// Dutch), then the same answer for the rest of the run, on every thread.
+// The process-wide language, fixed once per run: by the first call of
+// `leg_taal_vast` (the environment, then the desktop's locale query), or by
+// the first call of `taalcode` before it (the environment alone; nothing set
+// means Dutch). The same answer for the rest of the run, on every thread.
+const Teksten& leg_taal_vast(const std::function<std::optional<std::string>()>& landinstelling_opvragen);
 std::string_view taalcode();
 const Teksten& teksten();
 

@@ -43,7 +43,7 @@ void download_klaar(Applicatie& app, const platform::DownloadKlaar& klaar) {
   if (is_programma_of_script(pad, dit_systeem()) || app.platform.is_uitvoerbaar_type(pad).value_or(true)) return;
   // A frame of another site that saves a file unasked cannot also open it.
   if (!starten_toegestaan(app, klaar.aanvrager)) return;
-  open_extern(app, *klaar.pad);
+  app.platform.open_bestand(pad);
 }
 
 }  // namespace crewdesk

@@ -16,16 +16,12 @@
 #include <variant>
 #include <vector>
 
+#include "common/offlinekaart.hpp"
+#include "common/waarden.hpp"
+
 namespace crewdesk {
 
 using Tijdstip = std::chrono::steady_clock::time_point;
-
-// A failed main-frame load as the engine names it: the error's domain (a
-// GLib error quark's name, such as "g-io-error-quark") and its code.
-struct Laadfout {
-  std::string domein;
-  int code = 0;
-};
 
 enum class Foutsoort {
   netwerk,  // the host could not be reached: no route, no name, refused, reset, timed out
@@ -35,9 +31,6 @@ enum class Foutsoort {
 };
 
 Foutsoort foutsoort(const Laadfout& fout);
-
-// Why a web process ended.
-enum class Proceseinde { gecrasht, geheugenlimiet, beeindigd };
 
 // Terminations of one window's web process within this span form a crash loop
 // once there are this many.
@@ -99,7 +92,6 @@ struct KaartTonen {
 };
 using Herstelactie = std::variant<NietsDoen, Herladen, KaartTonen>;
 
-
 // A page of the window committed (the card itself does not count).
 void bij_getoond(Herstelstaat& staat, std::string_view url);
 
@@ -114,20 +106,5 @@ Herstelactie bij_laadfout(Herstelstaat& staat, Vensterrol rol, std::string_view 
 // its address now (once; the card comes back if it still fails).
 Herstelactie bij_netwerk_terug(Herstelstaat& staat);
 
-// What the offline card needs besides the start page: the language, the
-// attempt number and the address to return to.
-struct Offlinekaart {
-  std::string taal;
-  unsigned poging = 0;
-  std::string terug_url;
-  friend bool operator==(const Offlinekaart&, const Offlinekaart&) = default;
-};
-
-// The script that puts the start page in card mode, run before the page's
-// own script: `<script>` element included, safe for any address.
-std::string kaart_voorwerk(const Offlinekaart& kaart);
-
-// The start page with the card's prelude at the start of its head.
-std::string kaart_pagina(std::string_view startpagina, const Offlinekaart& kaart);
 
 }  // namespace crewdesk

@@ -1,10 +1,11 @@
 #include "window/hoofdvenster.hpp"
 
-#include "app/identiteit.hpp"
+#include "kern/identiteit.hpp"
 #include "crewdesk/build_settings.hpp"
 #include "window/downloads.hpp"
 #include "window/herstel_gedrag.hpp"
 #include "window/navigatie.hpp"
+#include "window/startrecht.hpp"
 #include "window/venstertitel.hpp"
 
 namespace crewdesk {
@@ -15,17 +16,29 @@ platform::Webviewhandlers documenthandlers(Applicatie& app) {
   platform::Webviewhandlers h;
   h.download_gevraagd = [&app](const platform::DownloadGevraagd& g) { return download_gevraagd(app, g); };
   h.download_klaar = [&app](const platform::DownloadKlaar& k) { download_klaar(app, k); };
+  // A document window's followed mail and phone links go to the desktop.
+  h.extern_adres = [&app](const std::string& url, const std::optional<Aanvrager>&) { open_extern(app, url); };
   h.titel = [&app](const std::string& label, const std::string& titel) { titel_afhandelen(app, label, titel); };
   return h;
 }
 
 }  // namespace
 
-void open_extern(Applicatie& app, const std::string& url_of_pad) {
-  // A saved download is handed over by its absolute path; anything else is a
-  // web address and must be one the desktop may open for us.
-  if (!url_of_pad.starts_with('/') && !mag_extern_openen(url_of_pad)) return;
-  app.platform.open_extern(url_of_pad);
+void open_extern(Applicatie& app, const std::string& url) {
+  // Only an address the desktop may open for us leaves the program.
+  if (!mag_extern_openen(url)) return;
+  app.platform.open_url(url);
+}
+
+void extern_adres_afhandelen(Applicatie& app, const std::string& url, const std::optional<Aanvrager>& aanvrager) {
+  if (aanvrager) {
+    // A followed link: once per gesture, unless the application's own page asked.
+    if (starten_toegestaan(app, *aanvrager)) open_extern(app, url);
+    return;
+  }
+  // A script of the main window's own document went there: judged as any
+  // navigation of that window, which hands it to the desktop when it may go.
+  if (navigatie_afhandelen(app, url)) open_extern(app, url);
 }
 
 bool starten_toegestaan(Applicatie& app, const Aanvrager& aanvrager) {
@@ -94,7 +107,9 @@ std::optional<std::string> maak_hoofdvenster(Applicatie& app) {
   opties.handlers = documenthandlers(app);
   opties.handlers.navigatie = [&app](const std::string& url) { return navigatie_afhandelen(app, url); };
   opties.handlers.nieuw_venster = [&app](const platform::PopupVerzoek& v) { return popup_afhandelen(app, v); };
-  opties.handlers.extern_starten = [&app](const Aanvrager& a) { return starten_toegestaan(app, a); };
+  opties.handlers.extern_adres = [&app](const std::string& url, const std::optional<Aanvrager>& a) {
+    extern_adres_afhandelen(app, url, a);
+  };
   koppel_herstel(app, opties, Vensterrol::hoofdvenster);
   if (!app.platform.maak_venster(opties)) return std::string("the main window could not be built");
   return std::nullopt;

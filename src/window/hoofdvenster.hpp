@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/applicatie.hpp"
+#include "kern/applicatie.hpp"
 #include "platform/platform.hpp"
 
 namespace crewdesk {
@@ -18,9 +18,14 @@ bool navigatie_afhandelen(Applicatie& app, const std::string& url);
 platform::PopupAntwoord popup_afhandelen(Applicatie& app, const platform::PopupVerzoek& verzoek);
 void titel_afhandelen(Applicatie& app, const std::string& label, const std::string& documenttitel);
 
-// Hands a web address (mailto, tel, http, https only) or a saved file to the
-// desktop's default handler. Failures are dropped.
-void open_extern(Applicatie& app, const std::string& url_of_pad);
+// Hands a web address (mailto, tel, http, https only) to the desktop's
+// default handler. Failures are dropped.
+void open_extern(Applicatie& app, const std::string& url);
+
+// A mail or phone address the main window cannot show: a followed link goes
+// out once per gesture (the application's own page always may), a script's
+// navigation when the navigation rule lets it out.
+void extern_adres_afhandelen(Applicatie& app, const std::string& url, const std::optional<Aanvrager>& aanvrager);
 
 // Whether the page's request may start something outside its page (a window,
 // the desktop's handler, a download opened); a gesture it starts under is

@@ -12,7 +12,7 @@
 #include <variant>
 
 #include "common/url.hpp"
-#include "window/geometrie.hpp"
+#include "common/waarden.hpp"
 
 namespace crewdesk {
 

@@ -11,18 +11,9 @@
 #include <string>
 #include <string_view>
 
-namespace crewdesk {
+#include "common/waarden.hpp"
 
-// Who asked, as far as the web view can tell.
-struct Aanvrager {
-  // The address of the window's top-level document, when that document itself
-  // asked; nothing when a frame asked or the web view cannot tell.
-  std::optional<std::string> hoofddocument;
-  // The user gesture (a click, a key) the request was made under, numbered
-  // from 1 upwards in the order the gestures came; nothing without one.
-  std::optional<std::uint64_t> gebaar;
-  friend bool operator==(const Aanvrager&, const Aanvrager&) = default;
-};
+namespace crewdesk {
 
 struct Startbesluit {
   bool toestaan = false;

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "window/geometrie.hpp"
+#include "common/waarden.hpp"
 
 namespace crewdesk {
 

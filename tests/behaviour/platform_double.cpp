@@ -143,7 +143,7 @@ bool PlatformDouble::minimaliseer(const std::string& label) {
   return true;
 }
 
-bool PlatformDouble::zet_badge(const std::string& label, const platform::Afbeelding& badge) {
+bool PlatformDouble::zet_badge(const std::string& label, const Afbeelding& badge) {
   Lock lock(mutex_);
   if (!registreer("zet_badge", label) || badge.rgba.size() != static_cast<std::size_t>(badge.breedte * badge.hoogte * 4)) {
     return false;
@@ -249,10 +249,10 @@ PlatformDouble::Venster* PlatformDouble::zoek(const std::string& label) {
   return it == vensters_.end() ? nullptr : &it->second;
 }
 
-platform::Bouwuitkomst PlatformDouble::bouw(const Configuratie& configuratie, platform::Registraties registraties) {
+platform::Bouwuitkomst PlatformDouble::bouw(const platform::Appgegevens& gegevens, platform::Registraties registraties) {
   Lock lock(mutex_);
   log_.push_back("bouw");
-  configuratie_ = &configuratie;
+  gegevens_ = gegevens;
   registraties_ = std::move(registraties);
   if (is_tweede_instantie) return platform::Doorgestuurd{};
   if (bouwfout) return platform::Bouwfout{*bouwfout};
@@ -265,16 +265,7 @@ int PlatformDouble::draai() {
     log_.push_back("draai");
   }
   // The loop is ready: the configured windows first, then the setup step.
-  for (const auto& v : configuratie_->vensters) {
-    platform::Vensteropties opties;
-    opties.label = v.label;
-    opties.url = lokaal_adres(v.inhoud);
-    opties.titel = v.titel;
-    opties.binnengrootte = {v.breedte, v.hoogte};
-    opties.gecentreerd = v.gecentreerd;
-    opties.zichtbaar = v.zichtbaar;
-    maak_venster(opties);
-  }
+  for (const auto& opties : gegevens_.vensters) maak_venster(opties);
   if (registraties_.setup()) return 1;
   if (tijdens_lus) tijdens_lus();
   Lock lock(mutex_);
@@ -287,14 +278,19 @@ void PlatformDouble::afsluiten(int code) {
   if (!exit_code_) exit_code_ = code;
 }
 
-bool PlatformDouble::start_losgekoppeld(const std::filesystem::path& programma,
-                                        const std::vector<std::string>& argumenten) {
+bool PlatformDouble::start_losgekoppeld(const platform::Startopdracht& opdracht) {
   Lock lock(mutex_);
   if (!registreer("start_losgekoppeld", "", false)) return false;
-  std::vector<std::string> regel{programma.string()};
-  regel.insert(regel.end(), argumenten.begin(), argumenten.end());
+  std::vector<std::string> regel{opdracht.programma.string()};
+  regel.insert(regel.end(), opdracht.argumenten.begin(), opdracht.argumenten.end());
   gestart_.push_back(std::move(regel));
+  gestart_windows_.push_back(opdracht.windows_opdrachtregel);
   return true;
+}
+
+std::vector<std::string> PlatformDouble::gestart_windows() const {
+  Lock lock(mutex_);
+  return gestart_windows_;
 }
 
 std::vector<std::vector<std::string>> PlatformDouble::gestart() const {
@@ -470,11 +466,24 @@ bool PlatformDouble::toon_melding(const std::string& titel, const std::string& t
   return true;
 }
 
-bool PlatformDouble::open_extern(const std::string& url_of_pad) {
+bool PlatformDouble::open_url(const std::string& url) {
   Lock lock(mutex_);
-  if (!registreer("open_extern", "", false)) return false;
-  extern_.push_back(url_of_pad);
+  if (!registreer("open_url", "", false)) return false;
+  extern_.push_back(url);
   return true;
+}
+
+bool PlatformDouble::open_bestand(const std::filesystem::path& pad) {
+  Lock lock(mutex_);
+  if (!registreer("open_bestand", "", false)) return false;
+  extern_.push_back(pad.string());
+  return true;
+}
+
+std::optional<std::string> PlatformDouble::landinstelling() {
+  Lock lock(mutex_);
+  if (!registreer("landinstelling", "", false)) return std::nullopt;
+  return landinstelling_uitvoer;
 }
 
 std::optional<bool> PlatformDouble::is_uitvoerbaar_type(const std::filesystem::path& bestand) {

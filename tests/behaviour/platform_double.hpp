@@ -85,6 +85,7 @@ class PlatformDouble : public platform::Platform {
   std::optional<std::filesystem::path> configmap;
   std::optional<std::filesystem::path> downloads;
   std::set<std::string> uitvoerbare_types;  // file names the desktop would run
+  std::optional<std::string> landinstelling_uitvoer;  // what the desktop's locale query prints
   // Operations (by name, e.g. "toon", "maak_venster:main") that fail.
   void laat_falen(const std::string& operatie);
   // What the menu layer says when "maak_menubalk" is told to fail.
@@ -134,11 +135,14 @@ class PlatformDouble : public platform::Platform {
   void voer_uitgesteld_uit();
 
   // --- the interface ----------------------------------------------------------
-  platform::Bouwuitkomst bouw(const Configuratie& configuratie, platform::Registraties registraties) override;
+  platform::Bouwuitkomst bouw(const platform::Appgegevens& gegevens, platform::Registraties registraties) override;
   int draai() override;
   void afsluiten(int code) override;
-  bool start_losgekoppeld(const std::filesystem::path& programma, const std::vector<std::string>& argumenten) override;
+  bool start_losgekoppeld(const platform::Startopdracht& opdracht) override;
+  // Every detached start: the program, then its arguments.
   std::vector<std::vector<std::string>> gestart() const;
+  // The Windows command line of every detached start.
+  std::vector<std::string> gestart_windows() const;
   void post(std::function<void()> werk) override;
   void post_na(std::chrono::milliseconds wacht, std::function<void()> werk) override;
   void taak(std::function<void()> werk) override;
@@ -147,7 +151,7 @@ class PlatformDouble : public platform::Platform {
   bool zet_menubalk(const std::string& label, std::shared_ptr<platform::Menuhandvat> balk) override;
   void luister_naar_menu(std::function<void(const std::string& id)> luisteraar) override;
   bool minimaliseer(const std::string& label) override;
-  bool zet_badge(const std::string& label, const platform::Afbeelding& badge) override;
+  bool zet_badge(const std::string& label, const Afbeelding& badge) override;
   std::shared_ptr<platform::Menuhandvat> maak_systeemvak(const platform::Systeemvakopties& opties) override;
   bool zet_systeemvak_tooltip(const std::string& id, const std::string& tekst) override;
   bool systeemvak_getoond() override;
@@ -175,7 +179,9 @@ class PlatformDouble : public platform::Platform {
   std::optional<double> schaalfactor(const std::string& label) override;
   std::optional<std::vector<Monitor>> monitoren() override;
   bool toon_melding(const std::string& titel, const std::string& tekst) override;
-  bool open_extern(const std::string& url_of_pad) override;
+  bool open_url(const std::string& url) override;
+  bool open_bestand(const std::filesystem::path& pad) override;
+  std::optional<std::string> landinstelling() override;
   std::optional<bool> is_uitvoerbaar_type(const std::filesystem::path& bestand) override;
   std::optional<std::filesystem::path> configuratiemap() override;
   std::optional<std::filesystem::path> downloadmap() override;
@@ -196,7 +202,7 @@ class PlatformDouble : public platform::Platform {
   std::vector<std::function<void()>> taken_;
   std::optional<int> exit_code_;
   platform::Registraties registraties_;
-  const Configuratie* configuratie_ = nullptr;
+  platform::Appgegevens gegevens_;
   std::map<std::string, std::shared_ptr<MenuDouble>> menubalken_;
   std::vector<std::function<void(const std::string&)>> luisteraars_;
   std::shared_ptr<MenuDouble> systeemvakmenu_;
@@ -205,6 +211,7 @@ class PlatformDouble : public platform::Platform {
   std::vector<std::string> badges_;
   std::vector<std::function<void()>> draden_;
   std::vector<std::vector<std::string>> gestart_;
+  std::vector<std::string> gestart_windows_;
   std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> uitgesteld_;
   std::vector<std::function<void()>> netwerkluisteraars_;
 };

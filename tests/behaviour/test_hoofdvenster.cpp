@@ -143,7 +143,13 @@ TEST(Hoofdvenster, OthersStartSomethingOnlyUnderAFreshGestureOneStartEach) {
       return o.p.extern_geopend().size() > voor;
     };
   };
-  auto mail = [&o](Aanvrager a) { return [&o, a] { return o.h.extern_starten(a); }; };
+  auto mail = [&o](Aanvrager a) {
+    return [&o, a] {
+      const auto voor = o.p.extern_geopend().size();
+      o.h.extern_adres("mailto:rooster@example.test", a);
+      return o.p.extern_geopend().size() > voor;
+    };
+  };
   const std::vector<std::pair<Stap, bool>> stappen{
       {{"window.open to the browser, no gesture", popup(elders, geen_gebaar)}, false},
       {{"window.open of a window, no gesture", popup(o.host + "/rooster", geen_gebaar)}, false},

@@ -110,7 +110,7 @@ class PageHost:
 
 def card_prelude(values):
     """The script the program puts at the start of the page's head for the
-    offline card (window/herstel.cpp, kaart_voorwerk)."""
+    offline card (common/offlinekaart.cpp, kaart_voorwerk)."""
     text = json.dumps(values, sort_keys=True, separators=(",", ":"))
     text = text.replace("<", "\\u003c").replace(">", "\\u003e").replace("&", "\\u0026")
     return f"<script>window.__CREWDESK_KAART__ = Object.freeze({text});</script>"

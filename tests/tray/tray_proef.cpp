@@ -45,8 +45,8 @@ const char* ja_nee(bool b) { return b ? "1" : "0"; }
 
 // A pixel pattern in which every byte says where it sits, so that a swapped
 // byte order or a mirrored row shows.
-crewdesk::platform::Afbeelding proefbeeld() {
-  crewdesk::platform::Afbeelding beeld{16, 16, {}};
+crewdesk::Afbeelding proefbeeld() {
+  crewdesk::Afbeelding beeld{16, 16, {}};
   for (unsigned i = 0; i < 256; ++i) {
     beeld.rgba.push_back(static_cast<std::uint8_t>(i));
     beeld.rgba.push_back(static_cast<std::uint8_t>(255 - i));

@@ -13,7 +13,6 @@
 #include <string>
 #include <thread>
 
-#include "app/identiteit.hpp"
 #include "platform/gtk/gobject.hpp"
 #include "platform/gtk/grafische_omgeving.hpp"
 #include "platform/gtk/melding.hpp"
@@ -23,7 +22,6 @@
 #include "platform/gtk/systeemvak.hpp"
 #include "platform/gtk/webproces/koppeling.hpp"
 #include "platform/gtk/webvenster.hpp"
-#include "ui/icoon.hpp"
 
 extern "C" char** environ;
 
@@ -45,25 +43,6 @@ std::optional<std::string> zandbak_hindernis() {
   return std::nullopt;
 }
 
-platform::Vensteropties opties_van(const Vensterinstelling& v) {
-  platform::Vensteropties o;
-  o.label = v.label;
-  o.url = lokaal_adres(v.inhoud);
-  o.titel = v.titel;
-  o.binnengrootte = {v.breedte, v.hoogte};
-  o.gecentreerd = v.gecentreerd;
-  o.vergrootbaar = v.vergrootbaar;
-  o.maximaliseerbaar = v.maximaliseerbaar;
-  o.minimaliseerbaar = v.minimaliseerbaar;
-  o.sluitbaar = v.sluitbaar;
-  o.zichtbaar = v.zichtbaar;
-  o.gefocust = v.gefocust;
-  o.decoraties = v.decoraties;
-  o.achtergrond = v.achtergrond;
-  o.zoom_sneltoetsen = v.zoom_sneltoetsen;
-  return o;
-}
-
 // The nearest whole pixel within what the X protocol can carry (16-bit
 // coordinates and sizes); not a number counts as 0.
 int afgerond(double waarde) {
@@ -71,7 +50,7 @@ int afgerond(double waarde) {
   return static_cast<int>(std::lround(std::clamp(waarde, -32768.0, 32767.0)));
 }
 
-GdkPixbuf* pixbuf_van(const platform::Afbeelding& beeld) {
+GdkPixbuf* pixbuf_van(const Afbeelding& beeld) {
   if (beeld.breedte <= 0 || beeld.hoogte <= 0 ||
       beeld.rgba.size() != static_cast<std::size_t>(beeld.breedte) * static_cast<std::size_t>(beeld.hoogte) * 4) {
     return nullptr;
@@ -83,11 +62,6 @@ GdkPixbuf* pixbuf_van(const platform::Afbeelding& beeld) {
   return pixbuf;
 }
 
-constexpr int venstericoon_zijde = 64;
-
-GdkPixbuf* venstericoon() {
-  return pixbuf_van({venstericoon_zijde, venstericoon_zijde, app_icoon(venstericoon_zijde)});
-}
 
 }  // namespace
 
@@ -97,19 +71,19 @@ GtkPlatform::GtkPlatform() = default;
 // purpose, since worker threads may still be waiting on the network.
 GtkPlatform::~GtkPlatform() = default;
 
-platform::Bouwuitkomst GtkPlatform::bouw(const Configuratie& configuratie, platform::Registraties registraties) {
-  configuratie_ = &configuratie;
+platform::Bouwuitkomst GtkPlatform::bouw(const platform::Appgegevens& gegevens, platform::Registraties registraties) {
+  gegevens_ = gegevens;
   registraties_ = std::move(registraties);
   ui_.markeer_huidige_draad();
 
   // The windows' class (instance and class name alike) is the application
   // identifier, as is the application id: the desktop entry carries the same
   // name, so the desktop ties the windows to the entry and shows its icon.
-  g_set_prgname(configuratie.app_id.c_str());
+  g_set_prgname(gegevens_.app_id.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return platform::Bouwfout{"cannot open the display"};
-  gdk_set_program_class(configuratie.app_id.c_str());
+  gdk_set_program_class(gegevens_.app_id.c_str());
 
-  applicatie_ = gtk_application_new(configuratie.app_id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  applicatie_ = gtk_application_new(gegevens_.app_id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
   g_signal_connect(applicatie_, "activate", G_CALLBACK(+[](GApplication*, gpointer data) {
                      static_cast<GtkPlatform*>(data)->bij_activatie();
                    }),
@@ -135,8 +109,7 @@ platform::Bouwuitkomst GtkPlatform::bouw(const Configuratie& configuratie, platf
   // The lock is taken with and without a bus, so that a start without one
   // still finds an instance that has one.
   if (neem_lokale_instantie()) return platform::Doorgestuurd{};
-  GPtr<GdkPixbuf> icoon(venstericoon());
-  gtk_window_set_default_icon(icoon.get());
+  if (GPtr<GdkPixbuf> icoon(pixbuf_van(gegevens_.icoon)); icoon) gtk_window_set_default_icon(icoon.get());
   return platform::Gebouwd{};
 }
 
@@ -144,11 +117,11 @@ bool GtkPlatform::neem_lokale_instantie() {
   Startbericht start;
   std::error_code fout;
   start.map = std::filesystem::current_path(fout).string();
-  auto uitkomst = LokaleInstantie::neem(configuratie_->app_id, start);
+  auto uitkomst = LokaleInstantie::neem(gegevens_.app_id, start);
   if (std::holds_alternative<LokaleInstantie::Doorgestuurd>(uitkomst)) return true;
   if (const auto* alleen = std::get_if<LokaleInstantie::Alleen>(&uitkomst)) {
     std::fprintf(stderr, "%s: running without the single-instance lock: %s\n",
-                 std::string(productnaam).c_str(), alleen->reden.c_str());
+                 gegevens_.productnaam.c_str(), alleen->reden.c_str());
     return false;
   }
   lokale_instantie_ = std::move(std::get<std::unique_ptr<LokaleInstantie>>(uitkomst));
@@ -166,7 +139,7 @@ void GtkPlatform::bij_activatie() {
     return;
   }
   eerste_activatie_ = false;
-  for (const auto& instelling : configuratie_->vensters) bouw_venster(opties_van(instelling), nullptr);
+  for (const auto& opties : gegevens_.vensters) bouw_venster(opties, nullptr);
   if (registraties_.setup) {
     if (auto fout = registraties_.setup()) {
       exit_code_ = 1;
@@ -193,12 +166,11 @@ void GtkPlatform::afsluiten(int code) {
   if (!bezorgd) std::_Exit(code);
 }
 
-bool GtkPlatform::start_losgekoppeld(const std::filesystem::path& programma,
-                                     const std::vector<std::string>& argumenten) {
+bool GtkPlatform::start_losgekoppeld(const platform::Startopdracht& opdracht) {
   // A session of its own and no terminal: the installer outlives this
   // process, which ends right after.
-  std::vector<std::string> argv_tekst{programma.string()};
-  argv_tekst.insert(argv_tekst.end(), argumenten.begin(), argumenten.end());
+  std::vector<std::string> argv_tekst{opdracht.programma.string()};
+  argv_tekst.insert(argv_tekst.end(), opdracht.argumenten.begin(), opdracht.argumenten.end());
   std::vector<char*> argv;
   for (auto& a : argv_tekst) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -283,14 +255,14 @@ bool GtkPlatform::minimaliseer(const std::string& label) {
   });
 }
 
-bool GtkPlatform::zet_badge(const std::string& label, const platform::Afbeelding& badge) {
+bool GtkPlatform::zet_badge(const std::string& label, const Afbeelding& badge) {
   return met_venster(label, false, [&](WebVenster& w) {
     // The window's icon with the badge in its lower right quarter, where a
     // taskbar would draw an overlay.
-    GPtr<GdkPixbuf> icoon(venstericoon());
+    GPtr<GdkPixbuf> icoon(pixbuf_van(gegevens_.icoon));
     GPtr<GdkPixbuf> teken(pixbuf_van(badge));
     if (!icoon || !teken) return false;
-    const int zijde = venstericoon_zijde / 2;
+    const int zijde = gegevens_.icoon.breedte / 2;
     const double schaal = double(zijde) / double(badge.breedte);
     gdk_pixbuf_composite(teken.get(), icoon.get(), zijde, zijde, zijde, zijde, zijde, zijde, schaal, schaal,
                          GDK_INTERP_BILINEAR, 255);
@@ -335,7 +307,7 @@ bool GtkPlatform::systeemvak_getoond() {
 
 WebKitWebContext* GtkPlatform::webcontext() {
   if (webcontext_ != nullptr) return webcontext_;
-  const std::string id = configuratie_->app_id;
+  const std::string id = gegevens_.app_id;
   GChars data(g_build_filename(g_get_user_data_dir(), id.c_str(), "webkit", nullptr));
   GChars cache(g_build_filename(g_get_user_cache_dir(), id.c_str(), "webkit", nullptr));
   GPtr<WebKitWebsiteDataManager> gegevens(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
@@ -584,25 +556,48 @@ std::optional<std::vector<Monitor>> GtkPlatform::monitoren() {
 }
 
 bool GtkPlatform::toon_melding(const std::string& titel, const std::string& tekst) {
-  return ui_.voer_uit<bool>([&] { return stuur_melding(titel, tekst); }, false);
+  return ui_.voer_uit<bool>([&] { return stuur_melding(gegevens_.productnaam, titel, tekst); }, false);
 }
 
-bool GtkPlatform::open_extern(const std::string& url_of_pad) {
+namespace {
+
+bool heeft_extern_schema(const std::string& url) {
+  // Lower case, interned: no need to free.
+  const char* schema = g_uri_peek_scheme(url.c_str());
+  if (schema == nullptr) return false;
+  const std::string_view s(schema);
+  return s == "http" || s == "https" || s == "mailto" || s == "tel";
+}
+
+bool start_standaardprogramma(const std::string& uri) {
+  GError* fout = nullptr;
+  const bool gelukt = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &fout) != 0;
+  GErrorPtr weg(fout);
+  return gelukt;
+}
+
+}  // namespace
+
+bool GtkPlatform::open_url(const std::string& url) {
+  // Only addresses a browser or the mail and phone handlers take: a file:
+  // or a custom scheme's address never starts a program through here.
+  if (!heeft_extern_schema(url)) return false;
+  return ui_.voer_uit<bool>([&] { return start_standaardprogramma(url); }, false);
+}
+
+bool GtkPlatform::open_bestand(const std::filesystem::path& pad) {
+  if (!pad.is_absolute()) return false;
   return ui_.voer_uit<bool>(
       [&] {
-        std::string uri = url_of_pad;
-        if (url_of_pad.starts_with('/')) {
-          GPtr<GFile> bestand(g_file_new_for_path(url_of_pad.c_str()));
-          GChars u(g_file_get_uri(bestand.get()));
-          uri = als_tekst(u.get());
-        }
-        GError* fout = nullptr;
-        const bool gelukt = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &fout) != 0;
-        GErrorPtr weg(fout);
-        return gelukt;
+        GPtr<GFile> bestand(g_file_new_for_path(pad.c_str()));
+        GChars uri(g_file_get_uri(bestand.get()));
+        return start_standaardprogramma(als_tekst(uri.get()));
       },
       false);
 }
+
+// On Linux the language comes from LANG and LANGUAGE alone.
+std::optional<std::string> GtkPlatform::landinstelling() { return std::nullopt; }
 
 std::optional<bool> GtkPlatform::is_uitvoerbaar_type(const std::filesystem::path& bestand) {
   GPtr<GFile> f(g_file_new_for_path(bestand.c_str()));

@@ -30,10 +30,10 @@ class GtkPlatform final : public platform::Platform {
   GtkPlatform();
   ~GtkPlatform() override;
 
-  platform::Bouwuitkomst bouw(const Configuratie& configuratie, platform::Registraties registraties) override;
+  platform::Bouwuitkomst bouw(const platform::Appgegevens& gegevens, platform::Registraties registraties) override;
   int draai() override;
   void afsluiten(int code) override;
-  bool start_losgekoppeld(const std::filesystem::path& programma, const std::vector<std::string>& argumenten) override;
+  bool start_losgekoppeld(const platform::Startopdracht& opdracht) override;
   void post(std::function<void()> werk) override;
   void post_na(std::chrono::milliseconds wacht, std::function<void()> werk) override;
   void taak(std::function<void()> werk) override;
@@ -66,12 +66,14 @@ class GtkPlatform final : public platform::Platform {
   bool zet_menubalk(const std::string& label, std::shared_ptr<platform::Menuhandvat> balk) override;
   void luister_naar_menu(std::function<void(const std::string& id)> luisteraar) override;
   bool minimaliseer(const std::string& label) override;
-  bool zet_badge(const std::string& label, const platform::Afbeelding& badge) override;
+  bool zet_badge(const std::string& label, const Afbeelding& badge) override;
   std::shared_ptr<platform::Menuhandvat> maak_systeemvak(const platform::Systeemvakopties& opties) override;
   bool zet_systeemvak_tooltip(const std::string& id, const std::string& tekst) override;
   bool systeemvak_getoond() override;
   bool toon_melding(const std::string& titel, const std::string& tekst) override;
-  bool open_extern(const std::string& url_of_pad) override;
+  bool open_url(const std::string& url) override;
+  bool open_bestand(const std::filesystem::path& pad) override;
+  std::optional<std::string> landinstelling() override;
   std::optional<bool> is_uitvoerbaar_type(const std::filesystem::path& bestand) override;
   std::optional<std::filesystem::path> configuratiemap() override;
   std::optional<std::filesystem::path> downloadmap() override;
@@ -80,7 +82,7 @@ class GtkPlatform final : public platform::Platform {
   // For the windows of this backend.
   const UiDraad& ui() const { return ui_; }
   platform::Registraties& registraties() { return registraties_; }
-  const Configuratie& configuratie() const { return *configuratie_; }
+  const platform::Appgegevens& gegevens() const { return gegevens_; }
   WebKitWebContext* webcontext();
   // Whether the web processes run the program's extension (see webproces/).
   bool webproces_gekoppeld() { return webcontext() != nullptr && webproces_gekoppeld_; }
@@ -105,7 +107,7 @@ class GtkPlatform final : public platform::Platform {
   UiDraad ui_;
   platform::Taakpool taken_{4};
   platform::Registraties registraties_;
-  const Configuratie* configuratie_ = nullptr;
+  platform::Appgegevens gegevens_;
   GtkApplication* applicatie_ = nullptr;
   std::unique_ptr<LokaleInstantie> lokale_instantie_;
   WebKitWebContext* webcontext_ = nullptr;

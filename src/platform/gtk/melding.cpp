@@ -3,7 +3,6 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
-#include "app/identiteit.hpp"
 #include "platform/gtk/gobject.hpp"
 
 namespace crewdesk::gtk {
@@ -26,12 +25,12 @@ void bij_antwoord(GObject* bron, GAsyncResult* uitkomst, gpointer) {
 
 }  // namespace
 
-bool stuur_melding(const std::string& titel, const std::string& tekst) {
+bool stuur_melding(const std::string& afzender, const std::string& titel, const std::string& tekst) {
   GError* fout = nullptr;
   GPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &fout));
   GErrorPtr weg(fout);
   if (!bus) return false;
-  const std::string naam(productnaam);
+  const std::string& naam = afzender;
   const gchar* const geen_acties[] = {nullptr};
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));

@@ -7,9 +7,9 @@
 
 namespace crewdesk::gtk {
 
-// Sends a notification with this title and body. False when no session bus
+// Sends a notification with this title and body, from the named program. False when no session bus
 // can be had; the server's answer arrives later and is only logged.
 // Loop thread.
-bool stuur_melding(const std::string& titel, const std::string& tekst);
+bool stuur_melding(const std::string& afzender, const std::string& titel, const std::string& tekst);
 
 }  // namespace crewdesk::gtk

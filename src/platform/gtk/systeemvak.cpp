@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/identiteit.hpp"
 
 namespace crewdesk::gtk {
 
@@ -83,7 +82,7 @@ GVariant* lege_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), 
 
 // The icon as StatusNotifierItem wants it: ARGB32 in network byte order, so
 // each RGBA pixel becomes the bytes A, R, G, B.
-GVariant* als_pixmaps(const platform::Afbeelding& beeld) {
+GVariant* als_pixmaps(const Afbeelding& beeld) {
   std::vector<std::uint8_t> argb(beeld.rgba.size());
   for (std::size_t i = 0; i + 3 < beeld.rgba.size(); i += 4) {
     argb[i] = beeld.rgba[i + 3];
@@ -97,7 +96,7 @@ GVariant* als_pixmaps(const platform::Afbeelding& beeld) {
   return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), &pixmap, 1);
 }
 
-bool bruikbaar(const platform::Afbeelding& beeld) {
+bool bruikbaar(const Afbeelding& beeld) {
   if (beeld.breedte <= 0 || beeld.hoogte <= 0) return false;
   if (beeld.breedte > kMaxIcoonzijde || beeld.hoogte > kMaxIcoonzijde) return false;
   const auto pixels = static_cast<std::size_t>(beeld.breedte) * static_cast<std::size_t>(beeld.hoogte);
@@ -142,6 +141,7 @@ struct SysteemvakToestand {
   std::function<void(const std::string&)> menu_gekozen;
   std::function<void()> linksklik;
   std::string id;
+  std::string titel;
   std::string busnaam;
   std::string tooltip;
   GVariant* pixmaps = nullptr;
@@ -229,7 +229,7 @@ GVariant* bij_eigenschap(GDBusConnection* /*verbinding*/, const gchar* /*afzende
   const std::string n = naam;
   if (n == "Category") return g_variant_new_string("ApplicationStatus");
   if (n == "Id") return g_variant_new_string(t->id.c_str());
-  if (n == "Title") return g_variant_new_string(std::string(productnaam).c_str());
+  if (n == "Title") return g_variant_new_string(t->titel.c_str());
   if (n == "Status") return g_variant_new_string("Active");
   if (n == "WindowId") return g_variant_new_int32(0);
   if (n == "IconPixmap") return g_variant_ref(t->pixmaps);
@@ -554,6 +554,7 @@ std::unique_ptr<Systeemvak> Systeemvak::maak(const platform::Systeemvakopties& o
     t->menu_gekozen = std::move(menu_gekozen);
     t->linksklik = opties.linksklik;
     t->id = geldige_tekst(opties.id);
+    t->titel = geldige_tekst(opties.titel);
     t->busnaam = nieuwe_busnaam();
     t->tooltip = geldige_tekst(opties.tooltip);
     t->pixmaps = g_variant_ref_sink(als_pixmaps(opties.icoon));

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include "common/lokale_oorsprong.hpp"
+#include "common/offlinekaart.hpp"
 #include "common/url.hpp"
 #include "platform/gtk/gobject.hpp"
 #include "platform/gtk/gtk_platform.hpp"
@@ -315,7 +317,7 @@ gboolean bij_beleid(WebKitWebView*, WebKitPolicyDecision* besluit, WebKitPolicyD
         return TRUE;
       }
       if (is_mail_of_telefoon(url)) {
-        if (!w->handlers.extern_starten || w->handlers.extern_starten(aanvrager)) w->platform.open_extern(url);
+        if (w->handlers.extern_adres) w->handlers.extern_adres(url, aanvrager);
         webkit_policy_decision_ignore(besluit);
         return TRUE;
       }
@@ -475,7 +477,7 @@ gboolean bij_laden_mislukt(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* 
     // mail and phone addresses a script navigates to: the view cannot show
     // them, the desktop's handler can (as for a followed link).
     if (g_error_matches(fout, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) && is_mail_of_telefoon(url)) {
-      if (w->handlers.navigatie(url)) w->platform.open_extern(url);
+      if (w->handlers.extern_adres) w->handlers.extern_adres(url, std::nullopt);
       w->foutpagina_volgt = false;
       return TRUE;
     }

@@ -8,19 +8,15 @@
 #include <variant>
 #include <vector>
 
-namespace crewdesk {
+#include "common/lokale_oorsprong.hpp"
+#include "common/waarden.hpp"
 
-struct Rgba {
-  std::uint8_t r, g, b, a;
-  friend bool operator==(const Rgba&, const Rgba&) = default;
-};
+namespace crewdesk {
 
 // The background of both windows and of the start page, so that nothing
 // flashes white before a page paints.
 inline constexpr Rgba achtergrondkleur{245, 248, 252, 255};
 
-inline constexpr std::string_view label_start = "start";
-inline constexpr std::string_view label_hoofdvenster = "main";
 
 // A window the shell creates by itself when the event loop is ready.
 struct Vensterinstelling {
@@ -65,18 +61,6 @@ struct Configuratie {
   Updaterinstelling updater;
 };
 
-// The local asset origin that serves the built-in pages. Only pages of this
-// origin, in the windows `main` and `start`, may use the page commands and the
-// platform operations of the program.
-inline constexpr std::string_view lokaal_schema = "crewdesk";
-inline constexpr std::string_view lokale_host = "localhost";
-std::string lokaal_adres(std::string_view pad);  // "crewdesk://localhost/<pad>"
-bool is_lokaal_adres(std::string_view url);      // a page of the local asset origin
-bool heeft_paginarechten(std::string_view venster_label, std::string_view pagina_url);
-// What a window (or a frame in it) may load: a window of the local asset
-// origin (the start window) its own pages and nothing else; any other window
-// anything but a page of the local scheme, whatever host that names.
-bool venster_mag_laden(bool lokaal_venster, std::string_view url);
 
 // "https://<host>/?source=<marker>".
 std::string maak_start_adres(std::string_view host, std::string_view marker);
