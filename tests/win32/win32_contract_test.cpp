@@ -469,13 +469,14 @@ int main() {
                                                                       : "sluitverzoek";
     waarnemingen.noteer(waarnemingen.gebeurtenissen, label + " " + soort);
     if (g.soort == platform::Gebeurtenis::sluitverzoek) {
+      std::fprintf(stderr, "DEBUG sluitverzoek %s\n", label.c_str());
       g.sluiten_annuleren = waarnemingen.met([&] {
         return std::find(waarnemingen.houd_open.begin(), waarnemingen.houd_open.end(), label) !=
                waarnemingen.houd_open.end();
       });
     }
   };
-  platform::Appgegevens gegevens{app_id, "Pelmora Crewdesk", {vierkant(16, 1), vierkant(32, 2)}, {}};
+  platform::Appgegevens gegevens{app_id, "Pelmora Crewdesk", vierkant(32, 2), {}};
   const auto gebouwd = p.bouw(gegevens, std::move(registraties));
   if (!std::holds_alternative<platform::Gebouwd>(gebouwd)) {
     std::fprintf(stderr, "FOUT: bouw gaf geen Gebouwd\n");

@@ -124,7 +124,7 @@ int wmain(int argc, wchar_t** argv) {
     log("klaar");
     return std::nullopt;
   };
-  const auto gebouwd = p.bouw({"com.pelmora.crewdesk.e2e", "Pelmora Crewdesk", {icoon(16), icoon(32)}, {}},
+  const auto gebouwd = p.bouw({"com.pelmora.crewdesk.e2e", "Pelmora Crewdesk", icoon(32), {}},
                               std::move(registraties));
   if (std::holds_alternative<platform::Doorgestuurd>(gebouwd)) {
     log("doorgestuurd");

@@ -187,24 +187,27 @@ void uitvoerbaar() {
   SetEnvironmentVariableW(L"PATHEXT", nullptr);
 }
 
-void icoonkeuze() {
-  const std::vector<Afbeelding> iconen = {{16, 16, {}}, {32, 32, {}}, {64, 64, {}}};
-  struct Geval {
-    int zijde;
-    int verwacht;
-  };
-  for (const auto& g : std::vector<Geval>{{16, 16}, {20, 32}, {32, 32}, {48, 64}, {256, 64}, {1, 16}}) {
-    const std::string geval = "icoon voor " + std::to_string(g.zijde);
-    const Afbeelding* gekozen = kies_afbeelding(iconen, g.zijde);
-    PROEF_WAAR(gekozen != nullptr);
-    if (gekozen) PROEF_GELIJK(gekozen->breedte, g.verwacht);
-  }
-  const std::string geval = "icoon uit een onvolledig beeld";
+void iconen() {
+  std::string geval = "icoon uit een onvolledig beeld";
   PROEF_WAAR(maak_icoon(Afbeelding{2, 2, std::vector<std::uint8_t>(15, 0)}) == nullptr);
   PROEF_WAAR(maak_icoon(Afbeelding{0, 0, {}}) == nullptr);
-  HICON goed = maak_icoon(Afbeelding{2, 2, std::vector<std::uint8_t>(16, 255)});
-  PROEF_WAAR(goed != nullptr);
-  if (goed) DestroyIcon(goed);
+  PROEF_WAAR(maak_icoon(Afbeelding{2000, 1, std::vector<std::uint8_t>(8000, 0)}) == nullptr);
+  geval = "icoon op de gevraagde grootte";
+  Afbeelding groot{64, 64, std::vector<std::uint8_t>(64 * 64 * 4, 200)};
+  for (const int zijde : {16, 32, 64}) {
+    HICON icoon = maak_icoon(groot, zijde);
+    PROEF_WAAR(icoon != nullptr);
+    if (icoon == nullptr) continue;
+    ICONINFO info{};
+    BITMAP bitmap{};
+    PROEF_WAAR(GetIconInfo(icoon, &info) != 0);
+    GetObjectW(info.hbmColor, sizeof(bitmap), &bitmap);
+    PROEF_GELIJK(bitmap.bmWidth, zijde);
+    PROEF_GELIJK(bitmap.bmHeight, zijde);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    DestroyIcon(icoon);
+  }
 }
 
 }  // namespace
@@ -215,7 +218,7 @@ int main() {
   opdrachtregels();
   url_bereik();
   uitvoerbaar();
-  icoonkeuze();
+  iconen();
   const int fouten = proef::verslag().fouten();
   std::printf("%s: %d fout(en)\n", fouten == 0 ? "GOED" : "FOUT", fouten);
   return fouten == 0 ? 0 : 1;

@@ -50,20 +50,12 @@ HICON maak_icoon(const Afbeelding& beeld) {
   return icoon;
 }
 
-const Afbeelding* kies_afbeelding(const std::vector<Afbeelding>& iconen, int zijde) {
-  const Afbeelding* beste = nullptr;
-  for (const auto& beeld : iconen) {
-    if (beeld.breedte <= 0) continue;
-    if (beste == nullptr) {
-      beste = &beeld;
-      continue;
-    }
-    const bool groot_genoeg = beeld.breedte >= zijde;
-    const bool beste_groot_genoeg = beste->breedte >= zijde;
-    if (groot_genoeg && (!beste_groot_genoeg || beeld.breedte < beste->breedte)) beste = &beeld;
-    if (!groot_genoeg && !beste_groot_genoeg && beeld.breedte > beste->breedte) beste = &beeld;
-  }
-  return beste;
+HICON maak_icoon(const Afbeelding& beeld, int zijde) {
+  HICON volledig = maak_icoon(beeld);
+  if (volledig == nullptr || zijde <= 0 || (beeld.breedte == zijde && beeld.hoogte == zijde)) return volledig;
+  auto* geschaald = static_cast<HICON>(CopyImage(volledig, IMAGE_ICON, zijde, zijde, 0));
+  DestroyIcon(volledig);
+  return geschaald;
 }
 
 }  // namespace crewdesk::win32

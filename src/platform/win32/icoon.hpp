@@ -13,9 +13,9 @@ namespace crewdesk::win32 {
 // nothing for an empty or inconsistent image. The caller destroys it.
 HICON maak_icoon(const Afbeelding& beeld);
 
-// The image of `iconen` that fits a square of `zijde` pixels best: the
-// smallest that is at least that large, else the largest.
-const Afbeelding* kies_afbeelding(const std::vector<Afbeelding>& iconen, int zijde);
+// The icon at `zijde` × `zijde` pixels (the sizes the system asks for a
+// window's large and small icon and the tray's), scaled by the system.
+HICON maak_icoon(const Afbeelding& beeld, int zijde);
 
 // An owned HICON.
 class Icoon {

@@ -33,7 +33,7 @@ platform::Bouwuitkomst Win32Platform::bouw(const platform::Appgegevens& gegevens
   registraties_ = std::move(registraties);
   klasse_ = breed(gegevens.app_id);
   productnaam_ = breed(gegevens.productnaam);
-  iconen_ = gegevens.iconen;
+  icoon_ = gegevens.icoon;
   if (klasse_.empty()) return platform::Bouwfout{"the application id is empty"};
 
   // The manifest says so already; a program without it still gets
@@ -351,8 +351,7 @@ bool Win32Platform::zet_badge(const std::string& label, const Afbeelding& badge)
 }
 
 Icoon Win32Platform::icoon_van_grootte(int zijde) const {
-  const Afbeelding* beeld = kies_afbeelding(iconen_, zijde);
-  return Icoon(beeld != nullptr ? maak_icoon(*beeld) : nullptr);
+  return Icoon(maak_icoon(icoon_, zijde));
 }
 
 std::shared_ptr<platform::Menuhandvat> Win32Platform::maak_systeemvak(const platform::Systeemvakopties& opties) {

@@ -101,7 +101,7 @@ class Win32Platform final : public platform::Platform {
   platform::Registraties registraties_;
   std::wstring klasse_;
   std::wstring productnaam_;
-  std::vector<Afbeelding> iconen_;
+  Afbeelding icoon_;
   std::vector<platform::Vensteropties> startvensters_;
   Icoon venstericoon_groot_;
   Icoon venstericoon_klein_;
