@@ -1,34 +1,30 @@
 """End-to-end checks of the Win32 backend under Wine.
 
 The backend runs as the test program win32_proefprogramma.exe (one window
-with a menu bar, a tray icon, the single-instance hand-over), driven with
-xdotool; it writes what it sees into a log file. Needs DISPLAY and
-WINEPREFIX of a running Wine session with a window manager (tools/wine/),
-CREWDESK_WIN32_BIN (the folder of the test programs), CREWDESK_MAKENSIS and
-CREWDESK_NSIS_SCRIPT.
+with a menu bar, a tray icon, the single-instance hand-over); it writes what
+it sees into a log file, and the windows are observed and driven from the X
+side with the e2e harness. Needs DISPLAY and WINEPREFIX of a running Wine
+session with openbox (tools/wine/), one fresh session per run: Wine's tray
+keeps icons in the order they came, and the checks click the first one.
+Environment: CREWDESK_WIN32_BIN (the folder of the test programs),
+CREWDESK_MAKENSIS and CREWDESK_NSIS_SCRIPT. Run with /usr/bin/python3.
 """
 
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "e2e"))
+from harness import wait_until  # noqa: E402
+from harness.xwindows import XWindows  # noqa: E402
+
 BIN = Path(os.environ.get("CREWDESK_WIN32_BIN", "."))
 PROGRAMMA = BIN / "win32_proefprogramma.exe"
-TITEL = "Crewdesk proef"
-
-
-def wacht_op(voorwaarde, grens=20.0, stap=0.05):
-    einde = time.monotonic() + grens
-    while time.monotonic() < einde:
-        uitkomst = voorwaarde()
-        if uitkomst:
-            return uitkomst
-        time.sleep(stap)
-    return voorwaarde()
+TITEL = r"^Crewdesk proef$"
 
 
 def windows_pad(pad):
@@ -37,10 +33,6 @@ def windows_pad(pad):
 
 def unix_pad(pad):
     return Path(subprocess.run(["winepath", "-u", pad], check=True, capture_output=True, text=True).stdout.strip())
-
-
-def xdotool(*argumenten):
-    return subprocess.run(["xdotool", *argumenten], capture_output=True, text=True).stdout.split()
 
 
 class Proefprogramma:
@@ -58,14 +50,12 @@ class Proefprogramma:
         except FileNotFoundError:
             return []
 
-    def wacht_op_regel(self, regel, grens=20.0):
-        return wacht_op(lambda: regel in self.regels(), grens)
+    def wacht_op_regel(self, regel, aantal=1, grens=20):
+        wait_until(lambda: self.regels().count(regel) >= aantal, grens,
+                   what=f"{aantal}× '{regel}' in {self.log.name}: {self.regels()}")
 
-    def einde(self, grens=20.0):
-        try:
-            return self.proces.wait(timeout=grens)
-        except subprocess.TimeoutExpired:
-            return None
+    def einde(self, grens=20):
+        return self.proces.wait(timeout=grens)
 
     def stop(self):
         if self.proces.poll() is None:
@@ -77,10 +67,12 @@ class Win32Backend(unittest.TestCase):
     def setUp(self):
         self.map = tempfile.mkdtemp(prefix="crewdesk-win32-")
         self.programmas = []
+        self.x = XWindows(os.environ["DISPLAY"], dict(os.environ))
 
     def tearDown(self):
         for p in self.programmas:
             p.stop()
+        self.x.close()
         shutil.rmtree(self.map, ignore_errors=True)
 
     def start(self, naam, *argumenten, omgeving=None):
@@ -88,22 +80,14 @@ class Win32Backend(unittest.TestCase):
         self.programmas.append(p)
         return p
 
-    def start_klaar(self):
-        eerste = self.start("eerste")
-        self.assertTrue(eerste.wacht_op_regel("klaar"), eerste.regels())
-        self.venster = wacht_op(lambda: xdotool("search", "--name", f"^{TITEL}$"))
-        self.assertEqual(len(self.venster), 1)
-        return eerste
-
     def test_een_sessie(self):
         """One running instance through its life, in the order a user meets
         it: the folder it keeps its state in, later starts handed to it, the
         menu's keys, closing to the tray and coming back by the icon, and
-        quitting from the tray menu. (One instance per run: Wine's tray keeps
-        the icons in the order they came, so a second instance's icon would
-        sit elsewhere.)"""
-        eerste = self.start_klaar()
-        venster = self.venster[0]
+        quitting from the tray menu."""
+        eerste = self.start("eerste")
+        eerste.wacht_op_regel("klaar")
+        venster = self.x.find_window(TITEL)
 
         with self.subTest("configuratiemap is de roaming-map van het prefix"):
             regel = next(r for r in eerste.regels() if r.startswith("map "))
@@ -118,51 +102,43 @@ class Win32Backend(unittest.TestCase):
                 tweede = self.start(f"tweede-{keer}")
                 self.assertEqual(tweede.einde(), 0)
                 self.assertEqual(tweede.regels(), ["doorgestuurd"])
-                self.assertTrue(wacht_op(lambda: eerste.regels().count("tweede_start") == keer + 1), eerste.regels())
-            self.assertEqual(len(xdotool("search", "--name", f"^{TITEL}$")), 1)
+                eerste.wacht_op_regel("tweede_start", keer + 1)
+            self.assertEqual(len(self.x.windows(TITEL)), 1)
             self.assertIsNone(eerste.proces.poll())
 
-        xdotool("windowactivate", "--sync", venster)
-        xdotool("mousemove", "--window", venster, "100", "100")
         for toets, id_ in [("ctrl+p", "print"), ("ctrl+r", "reload"), ("ctrl+plus", "zoom-in"),
                            ("ctrl+equal", "zoom-in"), ("ctrl+minus", "zoom-out"), ("ctrl+KP_Subtract", "zoom-out"),
                            ("ctrl+0", "zoom-reset"), ("ctrl+KP_0", "zoom-reset"), ("F11", "fullscreen")]:
             with self.subTest("sneltoets", toets=toets):
                 voor = eerste.regels().count(f"menu {id_}")
-                xdotool("key", "--window", venster, toets)
-                self.assertTrue(wacht_op(lambda: eerste.regels().count(f"menu {id_}") == voor + 1, 5),
-                                eerste.regels())
+                venster.press(toets)
+                eerste.wacht_op_regel(f"menu {id_}", voor + 1, grens=5)
 
         with self.subTest("F11 vult het scherm en geeft het kader terug"):
-            breedte = lambda: int(next(r.split(":")[1] for r in subprocess.run(
-                ["xwininfo", "-id", venster], capture_output=True, text=True).stdout.splitlines() if "Width:" in r))
-            scherm = int(subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True,
-                                        text=True).stdout.split()[0])
-            self.assertTrue(wacht_op(lambda: breedte() == scherm, 5))
-            xdotool("key", "--window", venster, "F11")
-            self.assertTrue(wacht_op(lambda: breedte() < scherm, 5))
+            scherm = self.x.screen_size()
+            wait_until(lambda: venster.geometry()[2:] == tuple(scherm), 5, what="the window covers the screen")
+            venster.press("F11")
+            wait_until(lambda: venster.geometry().width < scherm[0], 5, what="the window has its frame back")
 
         with self.subTest("sluiten verbergt; een linksklik op het icoon brengt het venster terug"):
-            vak = wacht_op(lambda: xdotool("search", "--onlyvisible", "--name", "^Wine System Tray$"))
-            self.assertTrue(vak)
-            xdotool("key", "--window", venster, "alt+F4")
-            self.assertTrue(wacht_op(lambda: not xdotool("search", "--onlyvisible", "--name", f"^{TITEL}$"), 5))
-            xdotool("mousemove", "--window", vak[0], "10", "10", "click", "1")
-            self.assertTrue(eerste.wacht_op_regel("linksklik", 5), eerste.regels())
-            self.assertTrue(wacht_op(lambda: xdotool("search", "--onlyvisible", "--name", f"^{TITEL}$"), 5))
+            vak = self.x.find_window(r"^Wine System Tray$")
+            venster.request_close()
+            self.x.wait_no_window(TITEL, timeout=5)
+            self.x.xdotool("mousemove", "--window", vak.id, 10, 10, "click", 1)
+            eerste.wacht_op_regel("linksklik", grens=5)
+            self.x.find_window(TITEL, timeout=5)
             self.assertNotIn("menu open", eerste.regels())
 
         with self.subTest("het menu van het icoon: Afsluiten"):
-            xdotool("mousemove", "--window", vak[0], "10", "10", "click", "3")
-            # The pop-up menu is the program's one visible window without a name.
-            menu = wacht_op(lambda: [w for w in xdotool("search", "--onlyvisible", "--class", "win32_proefprogramma")
-                                     if w not in xdotool("search", "--name", ".")], 5)
-            self.assertTrue(menu)
-            geometrie = subprocess.run(["xwininfo", "-id", menu[0]], capture_output=True, text=True).stdout
-            waarde = lambda sleutel: int(next(r.split(":")[1] for r in geometrie.splitlines() if sleutel in r))
-            x, y, hoogte = waarde("Absolute upper-left X"), waarde("Absolute upper-left Y"), waarde("Height")
-            xdotool("mousemove", str(x + 20), str(y + hoogte * 3 // 4), "click", "1")
-            self.assertTrue(eerste.wacht_op_regel("menu quit-tray", 5), eerste.regels())
+            zichtbaar = lambda: set(self.x.xdotool("search", "--onlyvisible", "--class",
+                                                   "win32_proefprogramma").split())
+            gezien = zichtbaar()
+            self.x.xdotool("mousemove", "--window", vak.id, 10, 10, "click", 3)
+            # The pop-up menu is the program's newly visible window: "Openen", then "Afsluiten".
+            menu_id = int(next(iter(wait_until(lambda: zichtbaar() - gezien, 5, what="the tray menu"))))
+            rechthoek = self.x.window(menu_id).geometry()
+            self.x.xdotool("mousemove", rechthoek.x + 20, rechthoek.y + rechthoek.height * 3 // 4, "click", 1)
+            eerste.wacht_op_regel("menu quit-tray", grens=5)
             self.assertEqual(eerste.einde(), 0)
 
     def test_nsis_installer_krijgt_precies_de_overdrachtsparameters(self):
@@ -176,7 +152,7 @@ class Win32Backend(unittest.TestCase):
         self.assertEqual(programma.einde(), 0)
         self.assertEqual(programma.regels(), ["gestart"])
         # The installer outlives the program that started it.
-        self.assertTrue(wacht_op(uitvoer.exists, 30))
+        wait_until(uitvoer.exists, 30, what="the installer's record of its command line")
         gezien = uitvoer.read_bytes().decode("utf-16-le")
         self.assertEqual(gezien, f'"{windows_pad(installer)}" {parameters}')
 

@@ -86,6 +86,17 @@ bool wacht_op(const std::function<bool()>& klaar, std::chrono::milliseconds gren
   return klaar();
 }
 
+// A window manager answers state changes (minimise, restore, maximise) a
+// little later, and Wine then takes its answer over: a state counts once it
+// has held for a few looks in a row, within a deadline.
+bool blijft(const std::function<bool()>& staat) {
+  int achtereen = 0;
+  return wacht_op([&] {
+    achtereen = staat() ? achtereen + 1 : 0;
+    return achtereen >= 5;
+  }, 5s);
+}
+
 platform::Vensteropties opties(const std::string& label) {
   platform::Vensteropties o;
   o.label = label;
@@ -106,7 +117,9 @@ void vensters(Omgeving& o) {
   PROEF_WAAR(hwnd != nullptr);
   PROEF_GELIJK(p.schaalfactor(label), std::optional<double>(1.0));  // Wine reports 96 dpi
   PROEF_GELIJK(p.binnengrootte(label), std::optional(FysiekeGrootte{320, 240}));
-  PROEF_GELIJK(p.buitenpositie(label), std::optional(FysiekePositie{40, 50}));
+  // The window manager places the new window where it was asked to; the
+  // move below must not race its answer.
+  PROEF_WAAR(blijft([&] { return p.buitenpositie(label) == std::optional(FysiekePositie{40, 50}); }));
   RECT client{};
   GetClientRect(hwnd, &client);
   PROEF_GELIJK(client.right, 320);
@@ -133,20 +146,21 @@ void vensters(Omgeving& o) {
   PROEF_GELIJK(p.is_gemaximaliseerd(label), std::optional(true));
   PROEF_WAAR(p.toon(label));
   PROEF_WAAR(IsWindowVisible(hwnd) != 0);
-  PROEF_WAAR(IsZoomed(hwnd) != 0);
+  PROEF_WAAR(blijft([&] { return IsZoomed(hwnd) != 0; }));
   PROEF_WAAR(p.focus(label));
 
   geval = "minimaliseren " + o.draad;
   PROEF_WAAR(p.minimaliseer(label));
-  PROEF_WAAR(IsIconic(hwnd) != 0);
+  PROEF_WAAR(blijft([&] { return IsIconic(hwnd) != 0; }));
   PROEF_WAAR(p.herstel_minimalisatie(label));
-  PROEF_WAAR(IsIconic(hwnd) == 0);
+  PROEF_WAAR(blijft([&] { return IsIconic(hwnd) == 0 && IsZoomed(hwnd) != 0; }));
 
   geval = "volledig scherm " + o.draad;
   const auto monitoren = p.monitoren();
   PROEF_WAAR(monitoren && !monitoren->empty());
   PROEF_WAAR(p.zet_volledig_scherm(label, true));
   PROEF_GELIJK(p.is_volledig_scherm(label), std::optional(true));
+  blijft([&] { return p.buitenpositie(label) == std::optional(FysiekePositie{0, 0}); });
   if (monitoren && !monitoren->empty()) {
     PROEF_GELIJK(p.binnengrootte(label), std::optional(monitoren->front().grootte));
     PROEF_GELIJK(p.buitenpositie(label), std::optional(monitoren->front().positie));
@@ -155,7 +169,7 @@ void vensters(Omgeving& o) {
   PROEF_WAAR(p.zet_volledig_scherm(label, false));
   PROEF_GELIJK(p.is_volledig_scherm(label), std::optional(false));
   PROEF_WAAR((GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION);
-  PROEF_WAAR(IsZoomed(hwnd) != 0);  // back to the state before
+  PROEF_WAAR(blijft([&] { return IsZoomed(hwnd) != 0; }));  // back to the state before
 
   geval = "sluiten " + o.draad;
   waarnemingen.met([&] {
@@ -469,7 +483,6 @@ int main() {
                                                                       : "sluitverzoek";
     waarnemingen.noteer(waarnemingen.gebeurtenissen, label + " " + soort);
     if (g.soort == platform::Gebeurtenis::sluitverzoek) {
-      std::fprintf(stderr, "DEBUG sluitverzoek %s\n", label.c_str());
       g.sluiten_annuleren = waarnemingen.met([&] {
         return std::find(waarnemingen.houd_open.begin(), waarnemingen.houd_open.end(), label) !=
                waarnemingen.houd_open.end();
