@@ -127,8 +127,10 @@ void vensters(Omgeving& o) {
 
   PROEF_WAAR(p.zet_binnengrootte(label, {400, 300}));
   PROEF_GELIJK(p.binnengrootte(label), std::optional(FysiekeGrootte{400, 300}));
+  // Settled before the move: a late answer to the resize carries the old place.
+  PROEF_WAAR(blijft([&] { return p.binnengrootte(label) == std::optional(FysiekeGrootte{400, 300}); }));
   PROEF_WAAR(p.zet_buitenpositie(label, {70, 80}));
-  PROEF_GELIJK(p.buitenpositie(label), std::optional(FysiekePositie{70, 80}));
+  PROEF_WAAR(blijft([&] { return p.buitenpositie(label) == std::optional(FysiekePositie{70, 80}); }));
 
   geval = "titel " + o.draad;
   PROEF_WAAR(p.zet_titel(label, "Nieuw \xC4\xB0\xC4\xB1"));  // İı
@@ -280,6 +282,7 @@ void menus(Omgeving& o) {
   PROEF_WAAR(p.zet_menubalk(label, balk));
   // The page keeps its area: the window grew by the bar.
   PROEF_GELIJK(p.binnengrootte(label), std::optional(FysiekeGrootte{320, 240}));
+  PROEF_WAAR(blijft([&] { return p.binnengrootte(label) == std::optional(FysiekeGrootte{320, 240}); }));
   HMENU menu = GetMenu(hwnd);
   PROEF_WAAR(menu != nullptr);
   PROEF_GELIJK(menutekst(menu, 0), std::string("Bestand && meer"));  // '&' shown literally
