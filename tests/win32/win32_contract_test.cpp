@@ -396,6 +396,18 @@ void bureaublad(Omgeving& o) {
     PROEF_WAAR(uitvoer->find("REG_SZ") != std::string::npos);
   }
 
+  geval = "ontwaken " + o.draad;
+  {
+    // The resume broadcast, as the system sends it to every top-level window.
+    auto gehoord = std::make_shared<std::atomic<int>>(0);
+    p.luister_naar_netwerk([gehoord] { ++*gehoord; });
+    HWND lus = FindWindowW((win32::breed(app_id) + L".lus").c_str(), win32::breed(app_id).c_str());
+    PROEF_WAAR(lus != nullptr);
+    SendMessageW(lus, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+    SendMessageW(lus, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+    PROEF_GELIJK(gehoord->load(), 1);
+  }
+
   geval = "opener " + o.draad;
   PROEF_WAAR(!p.open_url("file:///C:/windows/notepad.exe"));
   PROEF_WAAR(!p.open_url("javascript:alert(1)"));

@@ -428,6 +428,10 @@ std::optional<std::filesystem::path> Win32Platform::configuratiemap() { return r
 std::optional<std::filesystem::path> Win32Platform::downloadmap() { return downloads_map(); }
 std::optional<std::string> Win32Platform::landinstelling() { return lees_landinstelling(); }
 
+// Listeners hear the machine waking from suspend (the resume broadcast to the
+// loop window). A return of the network alone (INetworkListManager's
+// connectivity events) is not reported yet; the start page's own retries
+// cover it.
 void Win32Platform::luister_naar_netwerk(std::function<void()> luisteraar) {
   lus_.voer_uit<bool>(
       [&] {
