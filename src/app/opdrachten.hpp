@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/applicatie.hpp"
+#include "kern/applicatie.hpp"
 #include "platform/platform.hpp"
 
 namespace crewdesk {

@@ -1,10 +1,10 @@
 #include "app/opstart.hpp"
 
-#include <cstdio>
-
-#include "app/identiteit.hpp"
+#include "app/menukeuze.hpp"
 #include "app/opdrachten.hpp"
 #include "common/url.hpp"
+#include "kern/fatale_fout.hpp"
+#include "kern/identiteit.hpp"
 #include "ui/icoon.hpp"
 #include "ui/menubalk.hpp"
 #include "ui/systeemvak.hpp"
@@ -13,26 +13,10 @@
 #include "update/updates.hpp"
 #include "window/herstel_gedrag.hpp"
 #include "window/hoofdvenster.hpp"
+#include "window/toon_venster.hpp"
 #include "window/venstergebeurtenis.hpp"
 
 namespace crewdesk {
-
-void meld_fatale_fout(const std::string& melding) {
-  std::fprintf(stderr, "error while running %.*s: %s\n", static_cast<int>(productnaam.size()), productnaam.data(),
-               melding.c_str());
-}
-
-void toon_venster(Applicatie& app) {
-  auto& p = app.platform;
-  for (const std::string_view label : {label_hoofdvenster, label_start}) {
-    const std::string l(label);
-    if (!p.bestaat(l)) continue;
-    p.toon(l);
-    p.herstel_minimalisatie(l);
-    p.focus(l);
-    return;
-  }
-}
 
 void programma_afsluiten(Applicatie& app) { app.platform.afsluiten(0); }
 
@@ -52,6 +36,8 @@ platform::Vensteropties ingebouwd_venster(const Vensterinstelling& v) {
   o.decoraties = v.decoraties;
   o.achtergrond = v.achtergrond;
   o.zoom_sneltoetsen = v.zoom_sneltoetsen;
+  // The built-in windows show the program's own pages, and only those.
+  o.eigen_paginas = is_lokaal_adres(o.url);
   return o;
 }
 
@@ -79,7 +65,7 @@ std::optional<std::string> setup_stap(Applicatie& app) {
   }
   app.platform.luister_naar_menu([&app](const std::string& id) { menugebeurtenis(app, id); });
 
-  if (!maak_systeemvak(app)) return std::string("the tray icon could not be built");
+  if (!maak_systeemvak(app, [&app] { toon_venster(app); })) return std::string("the tray icon could not be built");
   app.platform.luister_naar_menu([&app](const std::string& id) { systeemvakgebeurtenis(app, id); });
   // A card that waits for the network tries again as soon as it is back.
   app.platform.luister_naar_netwerk([&app] { netwerk_terug(app); });

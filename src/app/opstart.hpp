@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/applicatie.hpp"
+#include "kern/applicatie.hpp"
 #include "platform/platform.hpp"
 
 namespace crewdesk {
@@ -20,12 +20,6 @@ int opstarten(platform::Platform& platform, std::vector<std::string> argumenten 
 // main window (hidden, loading the web application). An error is fatal.
 std::optional<std::string> setup_stap(Applicatie& app);
 
-// Brings the main window (else the start window) to the front: show,
-// un-minimise, focus. Failures are dropped.
-void toon_venster(Applicatie& app);
-
-// Reports an error that ends the start: "error while running <product>: <melding>".
-void meld_fatale_fout(const std::string& melding);
 
 // What the platform is built with: the identity, the window icon, and the
 // configured windows as window options.

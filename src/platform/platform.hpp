@@ -59,9 +59,14 @@ struct DownloadGevraagd {
 struct DownloadKlaar {
   std::string url;
   std::optional<std::string> pad;  // where the file was saved, if the web view says
-  bool gelukt = false;
+  bool gelukt = false;             // as the web view reports it
   // Which document started the download, and under which user gesture.
   Aanvrager aanvrager;
+  // What the server announced and what arrived, so that a body cut off in
+  // the middle (which the network layer may report as finished) is caught.
+  std::optional<std::uint64_t> aangekondigde_lengte = std::nullopt;  // Content-Length, when sent
+  std::string inhoudscodering{};                                     // Content-Encoding, when sent
+  std::uint64_t ontvangen = 0;                                       // bytes written to the file
 };
 
 // A window's web process ended; the view shows nothing until it is told what to load.
@@ -118,6 +123,10 @@ struct Vensteropties {
   bool decoraties = true;
   Rgba achtergrond{255, 255, 255, 255};
   bool zoom_sneltoetsen = false;
+  // A window of the program's own pages: it loads those pages and nothing
+  // else, opens no window, starts nothing outside, and its pages have the
+  // bridge to the program. Any other window never loads one of them.
+  bool eigen_paginas = false;
   // Run at the start of every top-level document of the view, before its own scripts.
   std::vector<std::string> initialisatiescripts;
   Webviewhandlers handlers;
@@ -319,8 +328,12 @@ class Platform {
   // whose language comes from the environment alone, or when the query fails.
   virtual std::optional<std::string> landinstelling() = 0;
   // Whether the desktop treats the file's content type as something it runs;
-  // nothing when it cannot tell.
-  virtual std::optional<bool> is_uitvoerbaar_type(const std::filesystem::path& bestand) = 0;
+  // nothing when it cannot tell. A desktop that counts every text file as
+  // runnable (as a shell could run it) counts text only when its type is one
+  // of `scripttypen` or derives from one; a platform without content types
+  // answers nothing.
+  virtual std::optional<bool> is_uitvoerbaar_type(const std::filesystem::path& bestand,
+                                                  const std::vector<std::string>& scripttypen) = 0;
   virtual std::optional<std::filesystem::path> configuratiemap() = 0;
   virtual std::optional<std::filesystem::path> downloadmap() = 0;
   // The network became available again, or the machine woke from suspend.

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/applicatie.hpp"
+#include "kern/applicatie.hpp"
 
 namespace crewdesk {
 

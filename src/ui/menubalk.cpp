@@ -1,10 +1,6 @@
 #include "ui/menubalk.hpp"
 
-#include "app/opstart.hpp"
-#include "ui/melding.hpp"
 #include "ui/menu_boom.hpp"
-#include "ui/zoom.hpp"
-#include "update/updates.hpp"
 
 namespace crewdesk {
 
@@ -25,45 +21,6 @@ std::variant<Gebouwdemenubalk, platform::Menufout> bouw_menubalk(Applicatie& app
 bool hang_menubalk_op(Applicatie& app, const Gebouwdemenubalk& balk) {
   const std::string hoofd(label_hoofdvenster);
   return app.platform.bestaat(hoofd) && app.platform.zet_menubalk(hoofd, balk.balk);
-}
-
-namespace {
-
-void zoom(Applicatie& app, const std::string& hoofd, double delta) {
-  // Only this handler, on the loop thread, reads and writes the percentage.
-  const Zoomstand stand = zoom_stap(app.zoomprocent.load(), delta);
-  app.zoomprocent.store(stand.procent);
-  app.platform.zet_zoom(hoofd, stand.factor);
-}
-
-}  // namespace
-
-void menugebeurtenis(Applicatie& app, const std::string& id) {
-  auto& p = app.platform;
-  const std::string hoofd(label_hoofdvenster);
-  if (!p.bestaat(hoofd)) return;
-  if (id == menu_id::afsluiten) {
-    programma_afsluiten(app);
-  } else if (id == menu_id::afdrukken) {
-    p.voer_script_uit(hoofd, "window.print()");
-  } else if (id == menu_id::vernieuwen) {
-    p.voer_script_uit(hoofd, "window.location.reload()");
-  } else if (id == menu_id::inzoomen) {
-    zoom(app, hoofd, zoom_stapgrootte);
-  } else if (id == menu_id::uitzoomen) {
-    zoom(app, hoofd, -zoom_stapgrootte);
-  } else if (id == menu_id::werkelijke_grootte) {
-    app.zoomprocent.store(zoom_werkelijke_grootte.procent);
-    p.zet_zoom(hoofd, zoom_werkelijke_grootte.factor);
-  } else if (id == menu_id::volledig_scherm) {
-    p.zet_volledig_scherm(hoofd, !p.is_volledig_scherm(hoofd).value_or(false));
-  } else if (id == menu_id::over) {
-    toon_over(app);
-  } else if (id == menu_id::controleren) {
-    p.taak([houder = app.houvast()] { controleer_op_updates(*houder); });
-  } else if (id == menu_id::bijwerken) {
-    start_installatie(app, std::nullopt);
-  }
 }
 
 }  // namespace crewdesk

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/applicatie.hpp"
+#include "kern/applicatie.hpp"
 
 namespace crewdesk {
 
@@ -26,6 +26,4 @@ std::variant<Gebouwdemenubalk, platform::Menufout> bouw_menubalk(Applicatie& app
 bool hang_menubalk_op(Applicatie& app, const Gebouwdemenubalk& balk);
 
 // The menu bar's commands; ids of other menus are ignored.
-void menugebeurtenis(Applicatie& app, const std::string& id);
-
 }  // namespace crewdesk

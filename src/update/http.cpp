@@ -6,7 +6,7 @@
 #include <mutex>
 #include <new>
 
-#include "app/identiteit.hpp"
+#include "kern/identiteit.hpp"
 #include "update/feed.hpp"
 
 namespace crewdesk {

@@ -1,14 +1,10 @@
 #include "update/privemap.hpp"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <system_error>
+
+#include "common/bestandstoegang.hpp"
 
 namespace crewdesk {
 
@@ -20,25 +16,9 @@ std::optional<std::filesystem::path> absoluut_uit_omgeving(const char* naam) {
   return std::filesystem::path(waarde);
 }
 
-// Makes each missing folder of `pad` with mode 0700; existing ones are left
-// as they are (geschikte_basis judges the last one).
-void maak_mappen(const std::filesystem::path& pad) {
-  std::filesystem::path tot;
-  for (const auto& deel : pad) {
-    tot /= deel;
-    if (::mkdir(tot.c_str(), 0700) != 0 && errno != EEXIST) return;
-  }
-}
-
 }  // namespace
 
-bool geschikte_basis(const std::filesystem::path& basis) {
-  struct stat st {};
-  if (::stat(basis.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
-  struct statvfs fs {};
-  return ::statvfs(basis.c_str(), &fs) == 0 && (fs.f_flag & ST_NOEXEC) == 0;
-}
+bool geschikte_basis(const std::filesystem::path& basis) { return geschikte_privebasis(basis); }
 
 std::vector<std::filesystem::path> privemap_kandidaten(std::string_view app_id) {
   std::vector<std::filesystem::path> kandidaten;
@@ -55,10 +35,10 @@ std::vector<std::filesystem::path> privemap_kandidaten(std::string_view app_id) 
 
 std::optional<std::filesystem::path> maak_privemap(const std::vector<std::filesystem::path>& kandidaten) {
   for (const auto& basis : kandidaten) {
-    if (!std::filesystem::exists(basis)) maak_mappen(basis);
+    std::error_code fout;
+    if (!std::filesystem::exists(basis, fout)) maak_mappen_prive(basis);
     if (!geschikte_basis(basis)) continue;
-    std::string sjabloon = (basis / "crewdesk-update-XXXXXX").string();
-    if (::mkdtemp(sjabloon.data()) != nullptr) return std::filesystem::path(sjabloon);  // mode 0700
+    if (auto map = maak_unieke_privemap(basis, "crewdesk-update-")) return map;
   }
   return std::nullopt;
 }

@@ -1,12 +1,10 @@
 #include "update/updater.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <system_error>
 
 #include "crewdesk/build_settings.hpp"
+#include "common/bestandstoegang.hpp"
 #include "update/http.hpp"
 #include "update/installer.hpp"
 #include "update/minisign.hpp"
@@ -33,32 +31,6 @@ Zoekuitkomst zoek_update(const Configuratie& configuratie) {
       },
       configuratie.versie, sleutels);
 }
-
-namespace {
-
-// Writes the verified bytes with exclusive, no-follow creation, so that
-// nothing planted in the folder can redirect the write.
-bool schrijf_uitvoerbaar(const std::filesystem::path& pad, std::span<const std::byte> inhoud) {
-  const int fd = ::open(pad.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
-  if (fd < 0) return false;
-  const auto* p = reinterpret_cast<const char*>(inhoud.data());
-  std::size_t over = inhoud.size();
-  bool goed = true;
-  while (over > 0 && goed) {
-    const ssize_t n = ::write(fd, p, over);
-    if (n < 0) {
-      goed = errno == EINTR;
-      continue;
-    }
-    p += n;
-    over -= static_cast<std::size_t>(n);
-  }
-  goed = goed && ::fsync(fd) == 0;
-  goed = ::close(fd) == 0 && goed;
-  return goed;
-}
-
-}  // namespace
 
 bool installeer_update(Applicatie& app, const UpdateRecord& record) {
   const std::string hoofd(label_hoofdvenster);
@@ -89,7 +61,7 @@ bool installeer_update(Applicatie& app, const UpdateRecord& record) {
   const auto inhoud =
       plan->uit_zip ? std::span<const std::byte>(plan->inhoud_uit_zip.data(), plan->inhoud_uit_zip.size()) : bytes;
   const std::filesystem::path installer = *map / plan->bestandsnaam;
-  if (!schrijf_uitvoerbaar(installer, inhoud) || !app.platform.start_losgekoppeld({plan->programma, plan->argumenten, plan->windows_parameters})) {
+  if (!schrijf_nieuw_bestand(installer, inhoud, true) || !app.platform.start_losgekoppeld({plan->programma, plan->argumenten, plan->windows_parameters})) {
     std::error_code weg;
     std::filesystem::remove_all(*map, weg);
     return false;

@@ -2,7 +2,7 @@
 // and handing over an installer.
 #pragma once
 
-#include "app/applicatie.hpp"
+#include "kern/applicatie.hpp"
 #include "update/feed.hpp"
 
 namespace crewdesk {

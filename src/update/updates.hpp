@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "app/applicatie.hpp"
+#include "kern/applicatie.hpp"
 #include "update/feed.hpp"
 
 namespace crewdesk {

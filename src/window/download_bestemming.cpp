@@ -182,4 +182,15 @@ std::string naam_uit_pad(std::string_view pad) {
   return unicode::to_utf8_lossy(laatste);
 }
 
+bool is_afgebroken_download(std::optional<std::uint64_t> aangekondigde_lengte, std::string_view inhoudscodering,
+                            std::uint64_t ontvangen) {
+  if (!aangekondigde_lengte || *aangekondigde_lengte == 0) return false;
+  std::string codering(inhoudscodering);
+  for (char& t : codering) {
+    if (t >= 'A' && t <= 'Z') t = static_cast<char>(t - 'A' + 'a');
+  }
+  if (!codering.empty() && codering != "identity") return false;
+  return ontvangen < *aangekondigde_lengte;
+}
+
 }  // namespace crewdesk

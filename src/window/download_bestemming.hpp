@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -69,5 +70,12 @@ std::filesystem::path download_bestemming(const std::filesystem::path& downloads
 // U+FFFD), or "" when there is none. Trailing '/' are ignored; a last
 // component "." or ".." names no file and gives "".
 std::string naam_uit_pad(std::string_view pad);
+
+// Whether a download the network layer called finished was cut off: fewer
+// bytes arrived than the server announced. A compressed body is counted after
+// decoding while the announced length is of the encoded one, so with any
+// encoding but "identity" the length says nothing.
+bool is_afgebroken_download(std::optional<std::uint64_t> aangekondigde_lengte, std::string_view inhoudscodering,
+                            std::uint64_t ontvangen);
 
 }  // namespace crewdesk

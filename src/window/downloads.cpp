@@ -32,6 +32,17 @@ std::optional<std::string> download_gevraagd(Applicatie& app, const platform::Do
 
 void download_klaar(Applicatie& app, const platform::DownloadKlaar& klaar) {
   const std::string naam = klaar.pad ? naam_uit_pad(*klaar.pad) : std::string();
+  if (klaar.gelukt && is_afgebroken_download(klaar.aangekondigde_lengte, klaar.inhoudscodering, klaar.ontvangen)) {
+    // A truncated file must not pass for the real one; a download that fails
+    // in the network layer leaves nothing behind either. The file is the one
+    // this download created (it never overwrites).
+    if (klaar.pad) {
+      std::error_code fout;
+      std::filesystem::remove(*klaar.pad, fout);
+    }
+    app.platform.toon_melding(std::string(app.teksten.download_mislukt), naam);
+    return;
+  }
   if (!klaar.gelukt) {
     app.platform.toon_melding(std::string(app.teksten.download_mislukt), naam);
     return;
@@ -40,7 +51,7 @@ void download_klaar(Applicatie& app, const platform::DownloadKlaar& klaar) {
   if (!klaar.pad) return;
   // Programs and scripts stay in Downloads unopened: a download must never run.
   const std::filesystem::path pad(*klaar.pad);
-  if (is_programma_of_script(pad, dit_systeem()) || app.platform.is_uitvoerbaar_type(pad).value_or(true)) return;
+  if (is_programma_of_script(pad, dit_systeem()) || app.platform.is_uitvoerbaar_type(pad, scripttypen()).value_or(true)) return;
   // A frame of another site that saves a file unasked cannot also open it.
   if (!starten_toegestaan(app, klaar.aanvrager)) return;
   app.platform.open_bestand(pad);

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/configuratie.hpp"
-#include "app/identiteit.hpp"
-#include "app/opstart.hpp"
+#include "kern/configuratie.hpp"
+#include "kern/identiteit.hpp"
+#include "kern/fatale_fout.hpp"
 #include "ui/taal.hpp"
 
 namespace crewdesk {

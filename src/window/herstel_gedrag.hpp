@@ -2,7 +2,7 @@
 // recovery rules (herstel.hpp) and carry out what they decide.
 #pragma once
 
-#include "app/applicatie.hpp"
+#include "kern/applicatie.hpp"
 #include "platform/platform.hpp"
 
 namespace crewdesk {

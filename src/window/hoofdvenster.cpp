@@ -1,6 +1,6 @@
 #include "window/hoofdvenster.hpp"
 
-#include "app/identiteit.hpp"
+#include "kern/identiteit.hpp"
 #include "crewdesk/build_settings.hpp"
 #include "window/downloads.hpp"
 #include "window/herstel_gedrag.hpp"

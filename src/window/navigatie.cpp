@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/configuratie.hpp"
-#include "app/identiteit.hpp"
+#include "kern/configuratie.hpp"
+#include "kern/identiteit.hpp"
 
 namespace crewdesk {
 

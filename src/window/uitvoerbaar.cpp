@@ -1,14 +1,12 @@
 #include "window/uitvoerbaar.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <string>
 #include <string_view>
+
+#include "common/bestandstoegang.hpp"
 
 namespace crewdesk {
 
@@ -90,57 +88,16 @@ bool windows_programma(const std::filesystem::path& bestand) {
   return heeft_extensie(naam, windows_uitvoerbaar);
 }
 
-constexpr mode_t execute_bits = S_IXUSR | S_IXGRP | S_IXOTH;
-
-// Closes the descriptor on every way out of the content check.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// Whether the content starts like something the kernel executes: ELF magic or
-// an interpreter line. Opened without following links and without blocking
-// (a pipe swapped in after the first look must not hang the caller); anything
-// that is not a plain readable file answers "yes".
-bool begint_als_programma(const char* pad) {
-  const Descriptor fd(::open(pad, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return true;
-  struct stat status {};
-  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || (status.st_mode & execute_bits) != 0) {
-    return true;
-  }
-  std::array<char, 4> begin{};
-  std::size_t gelezen = 0;
-  while (gelezen < begin.size()) {
-    const ssize_t n = ::read(fd.get(), begin.data() + gelezen, begin.size() - gelezen);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return true;
-    if (n == 0) break;
-    gelezen += static_cast<std::size_t>(n);
-  }
-  const std::string_view inhoud(begin.data(), gelezen);
-  return inhoud.starts_with("\x7F" "ELF") || inhoud.starts_with("#!");
-}
-
 bool linux_programma(const std::filesystem::path& bestand) {
-  struct stat status {};
   // A downloaded file is a regular file. A symbolic link there was not written
   // by the download (or was swapped in since); opening it would follow it to
   // a target nobody chose, so it is never opened. The same holds for folders,
   // pipes, sockets and devices, and for a path that cannot be examined.
-  if (::lstat(bestand.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return true;
-  if ((status.st_mode & execute_bits) != 0) return true;
-  if (heeft_extensie(bestand.filename().native(), linux_uitvoerbaar)) return true;
-  return begint_als_programma(bestand.c_str());
+  const auto blik = bekijk_bestand(bestand, 4);
+  if (!blik || !blik->gewoon_bestand || blik->uitvoerbaar_gemarkeerd) return true;
+  if (heeft_extensie(bestand.filename().string(), linux_uitvoerbaar)) return true;
+  // Content the kernel executes: ELF magic or an interpreter line.
+  return blik->begin.starts_with("\x7F" "ELF") || blik->begin.starts_with("#!");
 }
 
 }  // namespace
@@ -153,6 +110,13 @@ bool is_programma_of_script(const std::filesystem::path& bestand, Doelsysteem do
       return linux_programma(bestand);
   }
   return true;
+}
+
+const std::vector<std::string>& scripttypen() {
+  static const std::vector<std::string> typen{"application/x-shellscript", "text/x-python", "text/x-python3",
+                                              "application/x-perl", "application/x-ruby", "text/x-tcl",
+                                              "application/x-desktop"};
+  return typen;
 }
 
 }  // namespace crewdesk

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace crewdesk {
 
@@ -21,5 +23,10 @@ enum class Doelsysteem { windows, linux };
 // (The desktop's own "executable content type" test needs GIO and is added
 // by the platform layer on top of this.)
 bool is_programma_of_script(const std::filesystem::path& bestand, Doelsysteem doelsysteem);
+
+// The desktop content types of scripts. A Linux desktop counts every text
+// file as something a shell could run; a downloaded note or spreadsheet is
+// still a document, so text counts as runnable only as one of these.
+const std::vector<std::string>& scripttypen();
 
 }  // namespace crewdesk

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/applicatie.hpp"
+#include "kern/applicatie.hpp"
 #include "platform/platform.hpp"
 
 namespace crewdesk {

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "window/bestand.hpp"
+#include "common/bestandstoegang.hpp"
 #include "window/vensterstand.hpp"
 
 namespace crewdesk {

@@ -1,6 +1,6 @@
 #include "window/venstertitel.hpp"
 
-#include "app/identiteit.hpp"
+#include "kern/identiteit.hpp"
 #include "common/unicode.hpp"
 
 namespace crewdesk {

@@ -567,7 +567,8 @@ std::optional<std::string> PlatformDouble::landinstelling() {
   return landinstelling_uitvoer;
 }
 
-std::optional<bool> PlatformDouble::is_uitvoerbaar_type(const std::filesystem::path& bestand) {
+std::optional<bool> PlatformDouble::is_uitvoerbaar_type(const std::filesystem::path& bestand,
+                                                        const std::vector<std::string>&) {
   Lock lock(mutex_);
   if (!registreer("is_uitvoerbaar_type", "", false)) return std::nullopt;
   return uitvoerbare_types.contains(bestand.filename().string());

@@ -198,7 +198,8 @@ class PlatformDouble : public platform::Platform {
   bool open_url(const std::string& url) override;
   bool open_bestand(const std::filesystem::path& pad) override;
   std::optional<std::string> landinstelling() override;
-  std::optional<bool> is_uitvoerbaar_type(const std::filesystem::path& bestand) override;
+  std::optional<bool> is_uitvoerbaar_type(const std::filesystem::path& bestand,
+                                          const std::vector<std::string>& scripttypen) override;
   std::optional<std::filesystem::path> configuratiemap() override;
   std::optional<std::filesystem::path> downloadmap() override;
   void luister_naar_netwerk(std::function<void()> luisteraar) override;

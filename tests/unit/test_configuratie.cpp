@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/configuratie.hpp"
+#include "kern/configuratie.hpp"
 #include "crewdesk/build_settings.hpp"
 
 using namespace crewdesk;

@@ -245,3 +245,26 @@ TEST(NaamUitPad, LastComponentAsText) {
   };
   for (const auto& g : gevallen) EXPECT_EQ(naam_uit_pad(g.pad), g.naam) << g.pad;
 }
+
+TEST(AfgebrokenDownload, FewerBytesThanAnnouncedUnlessTheBodyWasEncoded) {
+  struct Geval {
+    std::optional<std::uint64_t> aangekondigd;
+    const char* codering;
+    std::uint64_t ontvangen;
+    bool afgebroken;
+  };
+  const Geval gevallen[] = {
+      {1000, "", 1000, false},       // whole
+      {1000, "", 999, true},         // cut off one byte short
+      {1000, "", 0, true},           // nothing arrived
+      {1000, "identity", 10, true},  // "identity" is no encoding
+      {1000, "IDENTITY", 10, true},
+      {1000, "gzip", 10, false},  // the announced length is of the encoded body
+      {std::nullopt, "", 10, false},
+      {0, "", 0, false},  // no length announced in another way
+  };
+  for (const auto& g : gevallen) {
+    EXPECT_EQ(crewdesk::is_afgebroken_download(g.aangekondigd, g.codering, g.ontvangen), g.afgebroken)
+        << g.codering << " " << g.ontvangen;
+  }
+}

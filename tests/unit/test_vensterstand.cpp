@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "window/bestand.hpp"
+#include "common/bestandstoegang.hpp"
 #include "window/vensterstand.hpp"
 
 namespace crewdesk {

@@ -603,7 +603,8 @@ bool GtkPlatform::open_bestand(const std::filesystem::path& pad) {
 // On Linux the language comes from LANG and LANGUAGE alone.
 std::optional<std::string> GtkPlatform::landinstelling() { return std::nullopt; }
 
-std::optional<bool> GtkPlatform::is_uitvoerbaar_type(const std::filesystem::path& bestand) {
+std::optional<bool> GtkPlatform::is_uitvoerbaar_type(const std::filesystem::path& bestand,
+                                                     const std::vector<std::string>& scripttypen) {
   GPtr<GFile> f(g_file_new_for_path(bestand.c_str()));
   GPtr<GFileInfo> info(g_file_query_info(f.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
                                          G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, nullptr));
@@ -614,9 +615,8 @@ std::optional<bool> GtkPlatform::is_uitvoerbaar_type(const std::filesystem::path
   // GIO counts every text file as something a shell could run; a downloaded
   // spreadsheet or note is still a document. Text counts only as a script.
   if (g_content_type_is_a(type, "text/plain") == 0) return true;
-  for (const char* script : {"application/x-shellscript", "text/x-python", "text/x-python3", "application/x-perl",
-                             "application/x-ruby", "text/x-tcl", "application/x-desktop"}) {
-    if (g_content_type_is_a(type, script) != 0) return true;
+  for (const auto& script : scripttypen) {
+    if (g_content_type_is_a(type, script.c_str()) != 0) return true;
   }
   return false;
 }

@@ -642,38 +642,29 @@ gboolean bij_bestemming(WebKitDownload* download, gchar* voorgesteld, gpointer d
 
 void bij_download_mislukt(WebKitDownload*, GError*, gpointer data) { static_cast<Downloadstaat*>(data)->mislukt = true; }
 
-// Whether the body ended before the length the server announced. The network
-// layer reports a connection dropped in the middle of the body as a finished
-// download, with the partial file under its final name.
-bool is_afgebroken(WebKitDownload* download) {
-  WebKitURIResponse* antwoord = webkit_download_get_response(download);
-  if (antwoord == nullptr) return false;
-  const guint64 aangekondigd = webkit_uri_response_get_content_length(antwoord);
-  if (aangekondigd == 0) return false;
-  // A compressed body is counted after decoding; the announced length is of
-  // the encoded one and says nothing then.
-  if (SoupMessageHeaders* koppen = webkit_uri_response_get_http_headers(antwoord); koppen != nullptr) {
-    const char* codering = soup_message_headers_get_one(koppen, "Content-Encoding");
-    if (codering != nullptr && g_ascii_strcasecmp(codering, "identity") != 0) return false;
-  }
-  return webkit_download_get_received_data_length(download) < aangekondigd;
-}
-
+// The network layer reports a connection dropped in the middle of the body
+// as a finished download, with the partial file under its final name: the
+// program compares what was announced with what arrived.
 void bij_download_klaar(WebKitDownload* download, gpointer data) {
   auto* staat = static_cast<Downloadstaat*>(data);
-  const auto pad = pad_van_uri(webkit_download_get_destination(download));
-  bool gelukt = !staat->mislukt;
-  if (gelukt && is_afgebroken(download)) {
-    gelukt = false;
-    // A truncated file must not pass for the real one; a download that fails
-    // in the network layer leaves nothing behind either. The file is the one
-    // this download created (it never overwrites).
-    if (pad) {
-      std::error_code fout;
-      std::filesystem::remove(*pad, fout);
+  platform::DownloadKlaar klaar{.url = staat->url,
+                                .pad = pad_van_uri(webkit_download_get_destination(download)),
+                                .gelukt = !staat->mislukt,
+                                .aanvrager = staat->aanvrager,
+                                .aangekondigde_lengte = std::nullopt,
+                                .inhoudscodering = {},
+                                .ontvangen = webkit_download_get_received_data_length(download)};
+  if (WebKitURIResponse* antwoord = webkit_download_get_response(download); antwoord != nullptr) {
+    if (const guint64 lengte = webkit_uri_response_get_content_length(antwoord); lengte > 0) {
+      klaar.aangekondigde_lengte = lengte;
+    }
+    if (SoupMessageHeaders* koppen = webkit_uri_response_get_http_headers(antwoord); koppen != nullptr) {
+      if (const char* codering = soup_message_headers_get_one(koppen, "Content-Encoding"); codering != nullptr) {
+        klaar.inhoudscodering = codering;
+      }
     }
   }
-  if (staat->handlers.download_klaar) staat->handlers.download_klaar({staat->url, pad, gelukt, staat->aanvrager});
+  if (staat->handlers.download_klaar) staat->handlers.download_klaar(klaar);
 }
 
 void bij_download(WebKitWebContext*, WebKitDownload* download, gpointer) {
@@ -764,7 +755,7 @@ void koppel_downloads(WebKitWebContext* context) {
 
 WebVenster* maak_webvenster(GtkPlatform& platform, const platform::Vensteropties& opties, WebKitWebView* gerelateerd) {
   auto* w = new WebVenster{.platform = platform, .label = opties.label, .handlers = opties.handlers,
-                           .venster = nullptr, .doos = nullptr, .view = nullptr, .lokaal = is_lokaal_adres(opties.url),
+                           .venster = nullptr, .doos = nullptr, .view = nullptr, .lokaal = opties.eigen_paginas,
                            .volledig_scherm = false, .gevraagd_volledig_scherm = std::nullopt,
                            .zichtbaar_na_klaar = true, .in_beeld = false, .laatste_geometrie = std::nullopt,
                            .beoordeelde_url = {}, .geweigerde_url = {}, .kadernavigatie = std::nullopt,

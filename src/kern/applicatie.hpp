@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/configuratie.hpp"
+#include "kern/configuratie.hpp"
 #include "platform/platform.hpp"
 #include "ui/teksten.hpp"
 #include "update/feed.hpp"

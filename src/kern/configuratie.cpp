@@ -1,6 +1,6 @@
-#include "app/configuratie.hpp"
+#include "kern/configuratie.hpp"
 
-#include "app/identiteit.hpp"
+#include "kern/identiteit.hpp"
 #include "common/url.hpp"
 #include "crewdesk/build_settings.hpp"
 #include "update/feed.hpp"

@@ -1,11 +1,12 @@
-#include "window/bestand.hpp"
+#include "common/bestandstoegang.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 
 namespace crewdesk {
@@ -34,6 +35,8 @@ class Descriptor {
  private:
   int fd_;
 };
+
+constexpr mode_t execute_bits = S_IXUSR | S_IXGRP | S_IXOTH;
 
 bool schrijf_alles(int fd, std::string_view inhoud) {
   while (!inhoud.empty()) {
@@ -106,6 +109,71 @@ bool vervang_bestand_atomair(const std::filesystem::path& pad, std::string_view 
   }
   synchroniseer_map(map);
   return true;
+}
+
+bool schrijf_nieuw_bestand(const std::filesystem::path& pad, std::span<const std::byte> inhoud, bool uitvoerbaar) {
+  // Exclusive, no-follow creation: nothing planted at the name can redirect the write.
+  Descriptor fd(::open(pad.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, uitvoerbaar ? 0700 : 0600));
+  if (!fd.valid()) return false;
+  const std::string_view tekst(reinterpret_cast<const char*>(inhoud.data()), inhoud.size());
+  const bool geschreven = schrijf_alles(fd.get(), tekst) && ::fsync(fd.get()) == 0;
+  if (!fd.close() || !geschreven) {
+    ::unlink(pad.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::optional<Bestandsblik> bekijk_bestand(const std::filesystem::path& pad, std::size_t begin_lengte) {
+  struct stat status {};
+  if (::lstat(pad.c_str(), &status) != 0) return std::nullopt;
+  Bestandsblik blik;
+  blik.gewoon_bestand = S_ISREG(status.st_mode);
+  blik.uitvoerbaar_gemarkeerd = (status.st_mode & execute_bits) != 0;
+  if (!blik.gewoon_bestand || begin_lengte == 0) return blik;
+  // Opened without following links and without blocking: a pipe or link
+  // swapped in after the first look must neither hang the caller nor lead
+  // elsewhere; what is opened is checked again.
+  const Descriptor fd(::open(pad.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd.valid()) return std::nullopt;
+  if (::fstat(fd.get(), &status) != 0) return std::nullopt;
+  blik.gewoon_bestand = S_ISREG(status.st_mode);
+  blik.uitvoerbaar_gemarkeerd = (status.st_mode & execute_bits) != 0;
+  if (!blik.gewoon_bestand) return blik;
+  blik.begin.resize(begin_lengte);
+  std::size_t gelezen = 0;
+  while (gelezen < begin_lengte) {
+    const ssize_t n = ::read(fd.get(), blik.begin.data() + gelezen, begin_lengte - gelezen);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    gelezen += static_cast<std::size_t>(n);
+  }
+  blik.begin.resize(gelezen);
+  return blik;
+}
+
+bool geschikte_privebasis(const std::filesystem::path& basis) {
+  struct stat st {};
+  if (::stat(basis.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
+  struct statvfs fs {};
+  return ::statvfs(basis.c_str(), &fs) == 0 && (fs.f_flag & ST_NOEXEC) == 0;
+}
+
+void maak_mappen_prive(const std::filesystem::path& pad) {
+  std::filesystem::path tot;
+  for (const auto& deel : pad) {
+    tot /= deel;
+    if (::mkdir(tot.c_str(), 0700) != 0 && errno != EEXIST) return;
+  }
+}
+
+std::optional<std::filesystem::path> maak_unieke_privemap(const std::filesystem::path& basis,
+                                                         std::string_view voorvoegsel) {
+  std::string sjabloon = (basis / (std::string(voorvoegsel) + "XXXXXX")).string();
+  if (::mkdtemp(sjabloon.data()) == nullptr) return std::nullopt;  // mode 0700
+  return std::filesystem::path(sjabloon);
 }
 
 }  // namespace crewdesk
