@@ -59,6 +59,31 @@ std::size_t ontvang(char* data, std::size_t grootte, std::size_t aantal, void* d
   return n;
 }
 
+// What libcurl hands over at a time when the body is passed on: larger than
+// its 16 KiB default, so that a download of hundreds of megabytes is written
+// and hashed in a few thousand pieces instead of tens of thousands, at the
+// cost of this one buffer.
+constexpr long stroombuffer = 256 * 1024;
+
+struct Doorgifte {
+  const Ontvanger* ontvanger;
+  std::size_t max_bytes;
+  std::size_t ontvangen = 0;
+};
+
+std::size_t geef_door(char* data, std::size_t grootte, std::size_t aantal, void* doel) {
+  auto* d = static_cast<Doorgifte*>(doel);
+  const std::size_t n = grootte * aantal;
+  // Counted while reading: a server may send more than it announced.
+  if (d->max_bytes != 0 && d->ontvangen + n > d->max_bytes) return 0;
+  d->ontvangen += n;
+  try {
+    return (*d->ontvanger)(std::as_bytes(std::span(data, n))) ? n : 0;
+  } catch (...) {
+    return 0;  // no exception may pass through libcurl's C frames: the request fails instead
+  }
+}
+
 struct CurlVrij {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
@@ -68,15 +93,20 @@ struct LijstVrij {
 
 }  // namespace
 
-std::optional<Httpantwoord> https_get(const std::string& url, std::string_view accept, const Httplimieten& limieten) {
+namespace {
+
+// One GET with every rule of these requests; the body goes to `schrijf`.
+// The status of the final answer, or nothing on a transport failure.
+std::optional<long> voer_uit(const std::string& url, std::string_view accept, const Httplimieten& limieten,
+                             curl_write_callback schrijf, void* schrijfdoel, long buffergrootte,
+                             const std::function<void(CURL*)>& ken_handvat = {}) {
   static std::once_flag begonnen;
   std::call_once(begonnen, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
   std::unique_ptr<CURL, CurlVrij> curl(curl_easy_init());
   if (!curl) return std::nullopt;
   CURL* c = curl.get();
-  Httpantwoord antwoord;
-  Ontvangst ontvangst{c, &antwoord.body, limieten.max_bytes};
+  if (ken_handvat) ken_handvat(c);
   const std::string accept_kop = "Accept: " + std::string(accept);
   std::unique_ptr<curl_slist, LijstVrij> koppen(curl_slist_append(nullptr, accept_kop.c_str()));
   const std::string agent = user_agent();
@@ -99,11 +129,31 @@ std::optional<Httpantwoord> https_get(const std::string& url, std::string_view a
     goed = goed &&
            curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limieten.max_bytes)) == CURLE_OK;
   }
-  goed = goed && curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, ontvang) == CURLE_OK;
-  goed = goed && curl_easy_setopt(c, CURLOPT_WRITEDATA, &ontvangst) == CURLE_OK;
+  if (buffergrootte > 0) goed = goed && curl_easy_setopt(c, CURLOPT_BUFFERSIZE, buffergrootte) == CURLE_OK;
+  goed = goed && curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, schrijf) == CURLE_OK;
+  goed = goed && curl_easy_setopt(c, CURLOPT_WRITEDATA, schrijfdoel) == CURLE_OK;
   if (!goed || curl_easy_perform(c) != CURLE_OK) return std::nullopt;
-  if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &antwoord.status) != CURLE_OK) return std::nullopt;
+  long status = 0;
+  if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return std::nullopt;
+  return status;
+}
+
+}  // namespace
+
+std::optional<Httpantwoord> https_get(const std::string& url, std::string_view accept, const Httplimieten& limieten) {
+  Httpantwoord antwoord;
+  Ontvangst ontvangst{nullptr, &antwoord.body, limieten.max_bytes};
+  const auto status =
+      voer_uit(url, accept, limieten, ontvang, &ontvangst, 0, [&ontvangst](CURL* c) { ontvangst.curl = c; });
+  if (!status) return std::nullopt;
+  antwoord.status = *status;
   return antwoord;
+}
+
+std::optional<long> https_get_stromend(const std::string& url, std::string_view accept, const Httplimieten& limieten,
+                                       const Ontvanger& ontvanger) {
+  Doorgifte doorgifte{&ontvanger, limieten.max_bytes};
+  return voer_uit(url, accept, limieten, geef_door, &doorgifte, stroombuffer);
 }
 
 }  // namespace crewdesk

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,15 @@ struct Httpantwoord {
 
 // Nothing on a transport failure (no connection, TLS refused, a limit hit).
 std::optional<Httpantwoord> https_get(const std::string& url, std::string_view accept, const Httplimieten& limieten);
+
+// Hands the body to `ontvanger` piece by piece as it arrives, instead of
+// collecting it; a `false` from the receiver ends the request as a failure.
+// The size limit is counted the same way. The status of the final answer, or
+// nothing on a transport failure; the body of an answer outside 200-299 is
+// passed on too, so the caller judges it by the status before using it.
+using Ontvanger = std::function<bool(std::span<const std::byte>)>;
+std::optional<long> https_get_stromend(const std::string& url, std::string_view accept, const Httplimieten& limieten,
+                                       const Ontvanger& ontvanger);
 
 // "pelmora-crewdesk/1.4.1".
 std::string user_agent();

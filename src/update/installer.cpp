@@ -220,14 +220,25 @@ std::optional<Installatieplan> plan_installatie(std::span<const std::byte> gever
                                                 std::span<const std::string> installer_argumenten,
                                                 const std::filesystem::path& map,
                                                 std::optional<std::string_view> systemroot) {
+  return plan_installatie(
+      geverifieerd, [geverifieerd](std::string_view os) { return installer_uit_zip(geverifieerd, os); }, doel_os,
+      modus, programma_argumenten, installer_argumenten, map, systemroot);
+}
+
+std::optional<Installatieplan> plan_installatie(std::span<const std::byte> begin, const ZipLezer& lees_zip,
+                                                std::string_view doel_os, InstallatieModus modus,
+                                                std::span<const std::string> programma_argumenten,
+                                                std::span<const std::string> installer_argumenten,
+                                                const std::filesystem::path& map,
+                                                std::optional<std::string_view> systemroot) {
   // A bare file name would let the system search for the program to start.
   if (!map.is_absolute()) return std::nullopt;
 
   Installatieplan plan;
-  Bestandssoort soort = herken_bestandssoort(geverifieerd);
+  Bestandssoort soort = herken_bestandssoort(begin);
   if (!soort_toegestaan(soort, doel_os)) return std::nullopt;
   if (soort == Bestandssoort::zip) {
-    auto uit_zip = installer_uit_zip(geverifieerd, doel_os);
+    auto uit_zip = lees_zip ? lees_zip(doel_os) : std::nullopt;
     if (!uit_zip || !soort_toegestaan(uit_zip->soort, doel_os)) return std::nullopt;
     soort = uit_zip->soort;
     plan.uit_zip = true;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -64,6 +65,13 @@ std::string windows_opdrachtregel(std::span<const std::string> argumenten);
 // that needs quoting is wrapped whole in quotes the same way.
 std::string msiexec_opdrachtregel(std::span<const std::string> argumenten);
 
+// The installer found inside a zip archive.
+struct InstallerUitZip {
+  Bestandssoort soort = Bestandssoort::onbekend;
+  std::string naam;  // the last component of the entry's name; a label, never a path to write
+  std::vector<std::byte> inhoud;
+};
+
 struct Installatieplan {
   InstallerSoort soort = InstallerSoort::nsis;
   std::string bestandsnaam;                  // fixed name of the file to write into the folder
@@ -84,5 +92,20 @@ std::optional<Installatieplan> plan_installatie(std::span<const std::byte> gever
                                                 std::span<const std::string> installer_argumenten,
                                                 const std::filesystem::path& map,
                                                 std::optional<std::string_view> systemroot);
+
+// The same for a download that is not held in memory: its kind is read from
+// `begin` (its first bytes; eight suffice), and only a zip archive is read
+// further, through `lees_zip`, which takes the installer out for the target
+// system.
+using ZipLezer = std::function<std::optional<InstallerUitZip>(std::string_view doel_os)>;
+std::optional<Installatieplan> plan_installatie(std::span<const std::byte> begin, const ZipLezer& lees_zip,
+                                                std::string_view doel_os, InstallatieModus modus,
+                                                std::span<const std::string> programma_argumenten,
+                                                std::span<const std::string> installer_argumenten,
+                                                const std::filesystem::path& map,
+                                                std::optional<std::string_view> systemroot);
+
+// How many first bytes are enough to tell every kind apart.
+inline constexpr std::size_t soort_kopgrootte = 8;
 
 }  // namespace crewdesk

@@ -187,40 +187,18 @@ std::optional<Handtekening> lees_handtekening(std::string_view handtekening_base
   return lees_handtekeningbestand(*tekst);
 }
 
-Verificatie verifieer(const PubliekeSleutel& sleutel, const Handtekening& handtekening,
-                      std::span<const std::byte> data) {
-  // The key identifier is only a label, but comparing it first tells "signed
-  // with another key" apart from "changed" without any cryptography.
-  if (handtekening.sleutel_id != sleutel.sleutel_id) {
-    return {Verificatie::Uitkomst::andere_sleutel};
-  }
-  // Without a working library nothing can be shown to be genuine: fail closed.
-  if (!sodium_gereed()) {
+namespace {
+
+using Samenvatting = std::array<unsigned char, crypto_generichash_BYTES_MAX>;
+
+// The checks after the signed bytes are known: the signature over `bericht`
+// (the bytes themselves, or their digest for a prehashed signature), then the
+// global signature that binds the trusted comment to it.
+Verificatie verifieer_bericht(const PubliekeSleutel& sleutel, const Handtekening& handtekening,
+                              const unsigned char* bericht, std::size_t lengte) {
+  if (crypto_sign_verify_detached(handtekening.handtekening.data(), bericht, lengte, sleutel.sleutel.data()) != 0) {
     return {Verificatie::Uitkomst::handtekening_klopt_niet};
   }
-
-  // An empty span may carry a null pointer; the library wants a real one.
-  static constexpr unsigned char leeg = 0;
-  const unsigned char* bytes =
-      data.empty() ? &leeg : reinterpret_cast<const unsigned char*>(data.data());
-
-  int fout = 0;
-  if (handtekening.algoritme == Handtekening::Algoritme::voorgehasht) {
-    std::array<unsigned char, crypto_generichash_BYTES_MAX> samenvatting{};
-    fout = crypto_generichash(samenvatting.data(), samenvatting.size(), bytes, data.size(), nullptr, 0);
-    if (fout == 0) {
-      fout = crypto_sign_verify_detached(handtekening.handtekening.data(), samenvatting.data(),
-                                         samenvatting.size(), sleutel.sleutel.data());
-    }
-  } else {
-    fout = crypto_sign_verify_detached(handtekening.handtekening.data(), bytes, data.size(),
-                                       sleutel.sleutel.data());
-  }
-  if (fout != 0) {
-    return {Verificatie::Uitkomst::handtekening_klopt_niet};
-  }
-
-  // The global signature binds the trusted comment to this signature.
   std::vector<unsigned char> gedekt(handtekening.handtekening.begin(), handtekening.handtekening.end());
   gedekt.insert(gedekt.end(), handtekening.vertrouwd_commentaar.begin(),
                 handtekening.vertrouwd_commentaar.end());
@@ -229,6 +207,93 @@ Verificatie verifieer(const PubliekeSleutel& sleutel, const Handtekening& handte
     return {Verificatie::Uitkomst::commentaar_klopt_niet};
   }
   return {Verificatie::Uitkomst::geldig};
+}
+
+// What can be decided before any byte is hashed: the key identifier is only
+// a label, but comparing it first tells "signed with another key" apart from
+// "changed" without any cryptography; without a working library nothing can
+// be shown to be genuine, so that fails closed.
+std::optional<Verificatie> vooraf_beslist(const PubliekeSleutel& sleutel, const Handtekening& handtekening) {
+  if (handtekening.sleutel_id != sleutel.sleutel_id) {
+    return Verificatie{Verificatie::Uitkomst::andere_sleutel};
+  }
+  if (!sodium_gereed()) {
+    return Verificatie{Verificatie::Uitkomst::handtekening_klopt_niet};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Verificatie verifieer(const PubliekeSleutel& sleutel, const Handtekening& handtekening,
+                      std::span<const std::byte> data) {
+  if (const auto beslist = vooraf_beslist(sleutel, handtekening)) {
+    return *beslist;
+  }
+
+  // An empty span may carry a null pointer; the library wants a real one.
+  static constexpr unsigned char leeg = 0;
+  const unsigned char* bytes =
+      data.empty() ? &leeg : reinterpret_cast<const unsigned char*>(data.data());
+
+  if (handtekening.algoritme == Handtekening::Algoritme::voorgehasht) {
+    Samenvatting samenvatting{};
+    if (crypto_generichash(samenvatting.data(), samenvatting.size(), bytes, data.size(), nullptr, 0) != 0) {
+      return {Verificatie::Uitkomst::handtekening_klopt_niet};
+    }
+    return verifieer_bericht(sleutel, handtekening, samenvatting.data(), samenvatting.size());
+  }
+  return verifieer_bericht(sleutel, handtekening, bytes, data.size());
+}
+
+struct Voorgehashte_verificatie::Staat {
+  PubliekeSleutel sleutel;
+  Handtekening handtekening;
+  crypto_generichash_state hash{};
+  // Set as soon as the verdict is known: before hashing when the signature
+  // cannot be checked this way, else by `klaar`.
+  std::optional<Verificatie> uitkomst;
+};
+
+Voorgehashte_verificatie::Voorgehashte_verificatie(const PubliekeSleutel& sleutel, const Handtekening& handtekening)
+    : staat_(std::make_unique<Staat>()) {
+  staat_->sleutel = sleutel;
+  staat_->handtekening = handtekening;
+  if (handtekening.algoritme != Handtekening::Algoritme::voorgehasht) {
+    staat_->uitkomst = Verificatie{Verificatie::Uitkomst::onleesbare_handtekening};
+  } else if (auto beslist = vooraf_beslist(sleutel, handtekening)) {
+    staat_->uitkomst = beslist;
+  } else if (crypto_generichash_init(&staat_->hash, nullptr, 0, crypto_generichash_BYTES_MAX) != 0) {
+    staat_->uitkomst = Verificatie{Verificatie::Uitkomst::handtekening_klopt_niet};
+  }
+}
+
+Voorgehashte_verificatie::~Voorgehashte_verificatie() = default;
+Voorgehashte_verificatie::Voorgehashte_verificatie(Voorgehashte_verificatie&&) noexcept = default;
+Voorgehashte_verificatie& Voorgehashte_verificatie::operator=(Voorgehashte_verificatie&&) noexcept = default;
+
+void Voorgehashte_verificatie::voeg_toe(std::span<const std::byte> stuk) {
+  if (!staat_ || staat_->uitkomst || stuk.empty()) {
+    return;
+  }
+  if (crypto_generichash_update(&staat_->hash, reinterpret_cast<const unsigned char*>(stuk.data()), stuk.size()) !=
+      0) {
+    staat_->uitkomst = Verificatie{Verificatie::Uitkomst::handtekening_klopt_niet};
+  }
+}
+
+Verificatie Voorgehashte_verificatie::klaar() {
+  if (!staat_) {
+    return {Verificatie::Uitkomst::handtekening_klopt_niet};
+  }
+  if (!staat_->uitkomst) {
+    Samenvatting samenvatting{};
+    staat_->uitkomst =
+        crypto_generichash_final(&staat_->hash, samenvatting.data(), samenvatting.size()) != 0
+            ? Verificatie{Verificatie::Uitkomst::handtekening_klopt_niet}
+            : verifieer_bericht(staat_->sleutel, staat_->handtekening, samenvatting.data(), samenvatting.size());
+  }
+  return *staat_->uitkomst;
 }
 
 Verificatie verifieer(const PubliekeSleutel& sleutel, std::string_view handtekening_base64,

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -80,5 +81,29 @@ inline Verificatie verifieer(const PubliekeSleutel& sleutel, std::string_view ha
                              std::string_view data) {
   return verifieer(sleutel, handtekening_base64, std::as_bytes(std::span(data.data(), data.size())));
 }
+
+// Verifies a prehashed signature over bytes that arrive in pieces, so that a
+// large download is checked as it is received and never has to be held whole.
+// The pieces given to `voeg_toe`, in order, are the data; `klaar` answers as
+// the one-shot `verifieer` does for the same bytes. A legacy signature signs
+// the bytes themselves, not their digest, and cannot be checked this way: it
+// is answered `onleesbare_handtekening`.
+class Voorgehashte_verificatie {
+ public:
+  Voorgehashte_verificatie(const PubliekeSleutel& sleutel, const Handtekening& handtekening);
+  ~Voorgehashte_verificatie();
+  Voorgehashte_verificatie(Voorgehashte_verificatie&&) noexcept;
+  Voorgehashte_verificatie& operator=(Voorgehashte_verificatie&&) noexcept;
+
+  void voeg_toe(std::span<const std::byte> stuk);
+
+  // The verdict over everything added. The digest is final after the first
+  // call: later pieces are ignored and the same verdict comes back.
+  Verificatie klaar();
+
+ private:
+  struct Staat;  // the hash state, kept out of this header
+  std::unique_ptr<Staat> staat_;
+};
 
 }  // namespace crewdesk

@@ -1,6 +1,10 @@
 #include "update/zip_installer.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zip.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <array>
@@ -26,14 +30,10 @@ constexpr std::uint32_t unix_type_mask = 0170000;
 constexpr std::uint32_t unix_symlink = 0120000;
 constexpr std::uint32_t unix_directory = 0040000;
 
-Archive open_archive(std::span<const std::byte> bytes) {
+// Takes the source over: it is freed here when the archive does not open.
+Archive open_archive(zip_source_t* source) {
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  if (source == nullptr) {
-    zip_error_fini(&error);
-    return nullptr;
-  }
   // ZIP_CHECKCONS compares every local header with its central directory
   // record, so the two cannot tell different stories about an entry.
   zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
@@ -43,6 +43,36 @@ Archive open_archive(std::span<const std::byte> bytes) {
     return nullptr;
   }
   return Archive(archive);
+}
+
+Archive open_archive(std::span<const std::byte> bytes) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  zip_error_fini(&error);
+  return source == nullptr ? nullptr : open_archive(source);
+}
+
+// A duplicate of the descriptor, so that the reader's closing leaves the
+// caller's file open. The duplicate shares the file position; libzip seeks
+// before every read, and the caller reads by position only.
+Archive open_archive(int fd) {
+  const int eigen = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (eigen < 0) return nullptr;
+  FILE* file = ::fdopen(eigen, "rb");
+  if (file == nullptr) {
+    ::close(eigen);
+    return nullptr;
+  }
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);  // owns `file` from here
+  zip_error_fini(&error);
+  if (source == nullptr) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return open_archive(source);
 }
 
 std::string_view base_name(std::string_view name) {
@@ -117,14 +147,11 @@ bool zipnaam_veilig(std::string_view naam) {
   return true;
 }
 
-std::optional<InstallerUitZip> installer_uit_zip(std::span<const std::byte> archief,
-                                                 std::string_view doel_os,
-                                                 const Ziplimieten& limieten) {
-  const bool windows = doel_os == "windows";
-  if (!windows && doel_os != "linux") return std::nullopt;
-  if (archief.empty()) return std::nullopt;
+namespace {
 
-  const Archive archive = open_archive(archief);
+std::optional<InstallerUitZip> installer_uit_archief(const Archive& archive, std::string_view doel_os,
+                                                     const Ziplimieten& limieten) {
+  const bool windows = doel_os == "windows";
   if (!archive) return std::nullopt;
 
   const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
@@ -198,6 +225,23 @@ std::optional<InstallerUitZip> installer_uit_zip(std::span<const std::byte> arch
   result.naam = unicode::to_utf8_lossy(base_name(display_name != nullptr ? display_name : ""));
   result.inhoud = std::move(*content);
   return result;
+}
+
+bool doel_bekend(std::string_view doel_os) { return doel_os == "windows" || doel_os == "linux"; }
+
+}  // namespace
+
+std::optional<InstallerUitZip> installer_uit_zip(std::span<const std::byte> archief,
+                                                 std::string_view doel_os,
+                                                 const Ziplimieten& limieten) {
+  if (!doel_bekend(doel_os) || archief.empty()) return std::nullopt;
+  return installer_uit_archief(open_archive(archief), doel_os, limieten);
+}
+
+std::optional<InstallerUitZip> installer_uit_zipbestand(int fd, std::string_view doel_os,
+                                                        const Ziplimieten& limieten) {
+  if (!doel_bekend(doel_os) || fd < 0) return std::nullopt;
+  return installer_uit_archief(open_archive(fd), doel_os, limieten);
 }
 
 }  // namespace crewdesk

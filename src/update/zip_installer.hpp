@@ -1,4 +1,4 @@
-// Taking the installer out of a downloaded zip archive, in memory. The archive
+// Taking the installer out of a downloaded zip archive, in memory or from its file. The archive
 // is outside input: every entry is checked before anything is read, and a
 // single doubtful entry rejects the whole archive.
 #pragma once
@@ -20,12 +20,6 @@ struct Ziplimieten {
   std::uint64_t max_bytes = std::uint64_t{1} << 29;  // 512 MiB, declared or inflated, per entry
 };
 
-struct InstallerUitZip {
-  Bestandssoort soort = Bestandssoort::onbekend;
-  std::string naam;  // the last component of the entry's name; a label, never a path to write
-  std::vector<std::byte> inhoud;
-};
-
 // Whether an entry name stays inside the folder it would be unpacked into: not
 // empty, no NUL, no backslash, not absolute, no drive letter, no ".." component.
 bool zipnaam_veilig(std::string_view naam);
@@ -40,5 +34,10 @@ bool zipnaam_veilig(std::string_view naam);
 std::optional<InstallerUitZip> installer_uit_zip(std::span<const std::byte> archief,
                                                  std::string_view doel_os,
                                                  const Ziplimieten& limieten = {});
+
+// The same, reading the archive from an open file (which stays open and
+// unchanged; only this reader's own duplicate of the descriptor is closed).
+std::optional<InstallerUitZip> installer_uit_zipbestand(int fd, std::string_view doel_os,
+                                                        const Ziplimieten& limieten = {});
 
 }  // namespace crewdesk

@@ -1,9 +1,12 @@
 // The installer plan: file kinds, the installer taken out of a zip, argument
 // lists and the command lines built from them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <list>
 #include <optional>
 #include <string>
@@ -11,10 +14,13 @@
 
 #include "update/installer.hpp"
 #include "update/zip_installer.hpp"
+#include "tijdelijke_map.hpp"
+#include "zip_bouwer.hpp"
 
 namespace crewdesk {
 namespace {
 
+using test_double::ZipBuilder;
 using Bytes = std::vector<std::byte>;
 using Args = std::vector<std::string>;
 
@@ -28,58 +34,6 @@ const std::string exe_content = std::string("MZ\x90\x00\x03", 5) + "windows inst
 const std::string msi_content = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "msi package";
 const std::string elf_content = std::string("\x7F" "ELF\x02\x01\x01", 7) + "linux installer";
 const std::string script_content = "#!/bin/sh\necho installing\n";
-
-// Builds an archive in memory with libzip itself, the way a release tool would.
-class ZipBuilder {
- public:
-  ZipBuilder() {
-    zip_error_t error;
-    zip_error_init(&error);
-    source_ = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_source_keep(source_);  // survives zip_close so the written bytes can be read back
-    archive_ = zip_open_from_source(source_, ZIP_TRUNCATE, &error);
-    zip_error_fini(&error);
-  }
-  ZipBuilder(const ZipBuilder&) = delete;
-  ZipBuilder& operator=(const ZipBuilder&) = delete;
-  ~ZipBuilder() {
-    if (archive_ != nullptr) zip_discard(archive_);
-    zip_source_free(source_);
-  }
-
-  zip_uint64_t file(const std::string& name, std::string content) {
-    const auto& kept = contents_.emplace_back(std::move(content));
-    zip_source_t* data = zip_source_buffer(archive_, kept.data(), kept.size(), 0);
-    const zip_int64_t index = zip_file_add(archive_, name.c_str(), data, ZIP_FL_ENC_UTF_8);
-    EXPECT_GE(index, 0) << name;
-    return static_cast<zip_uint64_t>(index);
-  }
-  void directory(const std::string& name) { EXPECT_GE(zip_dir_add(archive_, name.c_str(), 0), 0); }
-  void symlink(const std::string& name, const std::string& target) {
-    const auto index = file(name, target);
-    EXPECT_EQ(zip_file_set_external_attributes(archive_, index, 0, ZIP_OPSYS_UNIX, 0120777u << 16), 0);
-  }
-  zip_t* archive() { return archive_; }
-
-  Bytes finish() {
-    EXPECT_EQ(zip_close(archive_), 0);
-    archive_ = nullptr;
-    Bytes out;
-    if (zip_source_open(source_) != 0) return out;
-    std::byte buffer[4096];
-    zip_int64_t got = 0;
-    while ((got = zip_source_read(source_, buffer, sizeof buffer)) > 0) {
-      out.insert(out.end(), buffer, buffer + got);
-    }
-    zip_source_close(source_);
-    return out;
-  }
-
- private:
-  zip_source_t* source_ = nullptr;
-  zip_t* archive_ = nullptr;
-  std::list<std::string> contents_;  // libzip reads the data only when the archive is closed
-};
 
 // Replaces every occurrence of `from` by `to` (same length): names appear in
 // the local header and in the central directory, and both must agree.
@@ -420,6 +374,47 @@ TEST(InstallerUitZip, TruncatedOrDamagedArchivesAreRejectedWithoutHarm) {
   EXPECT_FALSE(installer_uit_zip(bytes("PK\x03\x04 this is not really an archive"), "windows"));
   EXPECT_FALSE(installer_uit_zip(bytes("PK\x05\x06"), "windows"));
   EXPECT_FALSE(installer_uit_zip(archive_with({}), "windows"));
+}
+
+// The reader of an archive in a file (a download that was never held in
+// memory) decides exactly as the reader in memory: the same installer from a
+// sound archive, nothing from a doubtful or damaged one, and the caller's
+// descriptor left open.
+TEST(InstallerUitZip, TheFileReaderDecidesAsTheMemoryReader) {
+  const Bytes good = archive_with({{"notes.txt", "notes"}, {"setup", elf_content}});
+  struct Case {
+    const char* what;
+    Bytes archive;
+    bool found;
+  };
+  Bytes damaged = good;
+  damaged[damaged.size() / 2] ^= std::byte{0x41};
+  const Case cases[] = {
+      {"sound", good, true},
+      {"two installers", archive_with({{"a", elf_content}, {"b.sh", script_content}}), false},
+      {"an entry leaving its folder", archive_with({{"setup", elf_content}, {"../x", "x"}}), false},
+      {"cut short", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() - 10)), false},
+      {"damaged", damaged, false},
+      {"empty", Bytes{}, false},
+  };
+  test_double::TijdelijkeMap map;
+  for (const auto& c : cases) {
+    const auto pad = map.pad() / "archive.zip";
+    std::filesystem::remove(pad);
+    const int fd = ::open(pad.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << c.what;
+    ASSERT_EQ(::write(fd, c.archive.data(), c.archive.size()), static_cast<ssize_t>(c.archive.size()));
+    const auto from_file = installer_uit_zipbestand(fd, "linux");
+    const auto from_memory = installer_uit_zip(c.archive, "linux");
+    EXPECT_EQ(from_file.has_value(), c.found) << c.what;
+    EXPECT_EQ(from_memory.has_value(), c.found) << c.what;
+    if (from_file && from_memory) {
+      EXPECT_EQ(from_file->inhoud, from_memory->inhoud) << c.what;
+      EXPECT_EQ(from_file->soort, from_memory->soort) << c.what;
+    }
+    EXPECT_EQ(::fcntl(fd, F_GETFD), FD_CLOEXEC) << c.what << ": the caller's descriptor must stay open";
+    ::close(fd);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -534,6 +534,65 @@ TEST_F(MinisignTest, NonCanonicalSignaturesAreRejected) {
   }
 }
 
+// ---------------------------------------------------------------- verification as the bytes arrive
+
+// The streaming verifier over the bytes cut into pieces of several sizes
+// answers as the one-shot check over the same bytes: the pieces are hashed in
+// order, every piece counts, and the same signature and comment checks follow.
+// A legacy signature signs the bytes, not their digest: it is refused, never
+// taken for verified.
+TEST_F(MinisignTest, VerifyingPieceByPieceAnswersAsVerifyingAtOnce) {
+  const auto veranderd = [](std::string bytes, std::size_t plek) {
+    bytes[plek] = static_cast<char>(bytes[plek] ^ 0x01);
+    return bytes;
+  };
+  auto commentaar = regels(sig_voorgehasht);
+  commentaar[2] = "trusted comment: crewdesk 9.9.9 windows-x86_64";
+  struct Geval {
+    const char* naam;
+    std::string handtekening;
+    const PubliekeSleutel* sleutel;
+    std::string bytes;
+    Uitkomst verwacht;
+  };
+  const std::vector<Geval> gevallen{
+      {"good", sig_voorgehasht, &sleutel_a, data, Uitkomst::geldig},
+      {"empty, its own signature", sig_leeg_voorgehasht, &sleutel_a, "", Uitkomst::geldig},
+      {"byte flipped in the first piece", sig_voorgehasht, &sleutel_a, veranderd(data, 0),
+       Uitkomst::handtekening_klopt_niet},
+      {"byte flipped in a later piece", sig_voorgehasht, &sleutel_a, veranderd(data, 3001),
+       Uitkomst::handtekening_klopt_niet},
+      {"byte flipped in the last piece", sig_voorgehasht, &sleutel_a, veranderd(data, data.size() - 1),
+       Uitkomst::handtekening_klopt_niet},
+      {"one byte more", sig_voorgehasht, &sleutel_a, data + 'x', Uitkomst::handtekening_klopt_niet},
+      {"signed with the other key", sig_b, &sleutel_a, data, Uitkomst::andere_sleutel},
+      {"trusted comment changed", samen(commentaar), &sleutel_a, data, Uitkomst::commentaar_klopt_niet},
+  };
+  for (const auto& g : gevallen) {
+    const auto handtekening = lees_handtekening(base64(g.handtekening));
+    ASSERT_TRUE(handtekening.has_value()) << g.naam;
+    const Verificatie eenmalig = verifieer(*g.sleutel, *handtekening, als_bytes(g.bytes));
+    EXPECT_EQ(eenmalig.uitkomst, g.verwacht) << g.naam;
+    for (const std::size_t stukgrootte : {std::size_t{1}, std::size_t{7}, std::size_t{1000}, data.size() + 1}) {
+      Voorgehashte_verificatie stromend(*g.sleutel, *handtekening);
+      for (std::size_t begin = 0; begin < g.bytes.size(); begin += stukgrootte) {
+        stromend.voeg_toe(als_bytes(std::string_view(g.bytes).substr(begin, stukgrootte)));
+      }
+      EXPECT_EQ(stromend.klaar(), eenmalig) << g.naam << " in pieces of " << stukgrootte;
+      // The verdict stands: nothing added afterwards changes it.
+      stromend.voeg_toe(als_bytes("more"));
+      EXPECT_EQ(stromend.klaar(), eenmalig) << g.naam << " asked again";
+    }
+  }
+
+  const auto legacy = lees_handtekening(base64(sig_rechtstreeks));
+  ASSERT_TRUE(legacy.has_value());
+  ASSERT_TRUE(verifieer(sleutel_a, *legacy, als_bytes(data)).geverifieerd());
+  Voorgehashte_verificatie stromend(sleutel_a, *legacy);
+  stromend.voeg_toe(als_bytes(data));
+  EXPECT_EQ(stromend.klaar().uitkomst, Uitkomst::onleesbare_handtekening);
+}
+
 // Neither signature covers the algorithm label. A prehashed signature
 // relabelled as legacy therefore verifies against a 64-byte file that is the
 // BLAKE2b-512 digest of the signed file. Such a file is no installer, so the

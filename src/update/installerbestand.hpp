@@ -1,0 +1,71 @@
+// Receiving a downloaded installer straight into a file of its private folder,
+// verified as it arrives, so that a large installer is never held in memory.
+//
+// Until the signature has been verified the bytes sit under a fixed receiving
+// name, mode 0600: nothing can run them. Only a verified file is planned
+// (its kind read from its first bytes, a zip read from the file), moved to the
+// plan's fixed name and made executable, through the descriptor it was
+// written with, so that nothing planted in the folder can redirect any step.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "update/installer.hpp"
+#include "update/minisign.hpp"
+
+namespace crewdesk {
+
+// Writes all of `inhoud` to `fd` (retrying short writes and interruptions).
+bool schrijf_alles(int fd, std::span<const std::byte> inhoud);
+
+class Installerontvangst {
+ public:
+  // The name the bytes are received under, never an installer's name.
+  static constexpr std::string_view ontvangstnaam = "download.part";
+
+  // Creates the receiving file in `map` (the fresh private folder) with
+  // exclusive, no-follow creation and mode 0600. Only a prehashed signature
+  // can be checked this way; with a legacy one, or when the file cannot be
+  // made, nothing.
+  static std::optional<Installerontvangst> open(const std::filesystem::path& map, const PubliekeSleutel& sleutel,
+                                                const Handtekening& handtekening);
+
+  Installerontvangst(Installerontvangst&& ander) noexcept;
+  Installerontvangst& operator=(Installerontvangst&&) = delete;
+  Installerontvangst(const Installerontvangst&) = delete;
+  Installerontvangst& operator=(const Installerontvangst&) = delete;
+  ~Installerontvangst();
+
+  // Writes one piece and adds it to the digest; false when it could not be
+  // written whole (the download must then end).
+  bool voeg_toe(std::span<const std::byte> stuk);
+
+  // The verdict over everything received (decided once, at the first call).
+  Verificatie verifieer();
+
+  // For a verified file only: plans the installation, puts the installer
+  // under the plan's fixed name and makes it executable, then closes the file
+  // so that it can be started. Nothing on any failure, and then no file has
+  // the plan's name.
+  std::optional<Installatieplan> maak_uitvoerbaar(std::string_view doel_os, InstallatieModus modus,
+                                                  std::span<const std::string> programma_argumenten,
+                                                  std::span<const std::string> installer_argumenten,
+                                                  std::optional<std::string_view> systemroot);
+
+ private:
+  Installerontvangst(std::filesystem::path map, int map_fd, int fd, Voorgehashte_verificatie verificatie);
+
+  std::filesystem::path map_;
+  int map_fd_ = -1;  // the folder, so that every name is resolved inside it
+  int fd_ = -1;      // the receiving file, read and write
+  Voorgehashte_verificatie verificatie_;
+  std::optional<Verificatie> uitkomst_;
+  bool schrijffout_ = false;
+};
+
+}  // namespace crewdesk
