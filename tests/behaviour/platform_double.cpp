@@ -325,7 +325,9 @@ int PlatformDouble::draai_lus() {
       continue;
     }
     if (eerste->wanneer > std::chrono::steady_clock::now()) {
-      lus_wakker_.wait_until(lus, eerste->wanneer);
+      // A copy: work posted while this waits may move the queue's elements.
+      const auto wanneer = eerste->wanneer;
+      lus_wakker_.wait_until(lus, wanneer);
       continue;
     }
     auto werk = std::move(eerste->werk);
