@@ -1,10 +1,25 @@
 #include "platform_double.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace crewdesk::test_double {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
+
+namespace {
+
+// The schemes a backend hands to the desktop: a browser's, mail and phone.
+bool extern_schema(const std::string& url) {
+  const auto dubbelepunt = url.find(':');
+  if (dubbelepunt == std::string::npos || dubbelepunt == 0) return false;
+  std::string schema = url.substr(0, dubbelepunt);
+  for (char& c : schema) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return schema == "http" || schema == "https" || schema == "mailto" || schema == "tel";
+}
+
+}  // namespace
 
 bool PuntDouble::zet_tekst(const std::string& tekst) {
   std::lock_guard lock(mutex_);
@@ -114,6 +129,10 @@ void PlatformDouble::kies(const std::string& id) {
 void PlatformDouble::start_draad(std::function<void()> werk) {
   Lock lock(mutex_);
   log_.push_back("start_draad");
+  if (als_lus) {
+    eigen_draden_.emplace_back(std::move(werk));
+    return;
+  }
   draden_.push_back(std::move(werk));  // never run: the watcher sleeps for half an hour
 }
 
@@ -154,7 +173,8 @@ bool PlatformDouble::zet_badge(const std::string& label, const Afbeelding& badge
 
 std::shared_ptr<platform::Menuhandvat> PlatformDouble::maak_systeemvak(const platform::Systeemvakopties& opties) {
   Lock lock(mutex_);
-  if (!registreer("maak_systeemvak", "", false)) return nullptr;
+  // One tray icon per id, as the desktop shows one.
+  if (!registreer("maak_systeemvak", "", false) || (systeemvak_ && systeemvak_->id == opties.id)) return nullptr;
   systeemvak_ = opties;
   tooltip_ = opties.tooltip;
   systeemvakmenu_ = std::make_shared<MenuDouble>(opties.menu);
@@ -264,6 +284,7 @@ int PlatformDouble::draai() {
     Lock lock(mutex_);
     log_.push_back("draai");
   }
+  if (als_lus) return draai_lus();
   // The loop is ready: the configured windows first, then the setup step.
   for (const auto& opties : gegevens_.vensters) maak_venster(opties);
   if (registraties_.setup()) return 1;
@@ -273,14 +294,66 @@ int PlatformDouble::draai() {
 }
 
 void PlatformDouble::afsluiten(int code) {
-  Lock lock(mutex_);
-  log_.push_back("afsluiten:" + std::to_string(code));
-  if (!exit_code_) exit_code_ = code;
+  {
+    Lock lock(mutex_);
+    log_.push_back("afsluiten:" + std::to_string(code));
+    if (!exit_code_) exit_code_ = code;
+  }
+  std::lock_guard lus(lus_mutex_);
+  lus_klaar_ = true;
+  lus_wakker_.notify_all();
 }
+
+PlatformDouble::~PlatformDouble() {
+  for (auto& draad : eigen_draden_) {
+    if (draad.joinable()) draad.join();
+  }
+}
+
+int PlatformDouble::draai_lus() {
+  for (const auto& opties : gegevens_.vensters) maak_venster(opties);
+  if (registraties_.setup && registraties_.setup()) return 1;
+  if (tijdens_lus) tijdens_lus();
+  std::unique_lock lus(lus_mutex_);
+  while (!lus_klaar_) {
+    // The earliest due work; among equals, the first posted.
+    const auto eerste = std::min_element(lus_.begin(), lus_.end(), [](const Lusopdracht& a, const Lusopdracht& b) {
+      return a.wanneer != b.wanneer ? a.wanneer < b.wanneer : a.volgnummer < b.volgnummer;
+    });
+    if (eerste == lus_.end()) {
+      lus_wakker_.wait(lus);
+      continue;
+    }
+    if (eerste->wanneer > std::chrono::steady_clock::now()) {
+      // A copy: work posted while this waits may move the queue's elements.
+      const auto wanneer = eerste->wanneer;
+      lus_wakker_.wait_until(lus, wanneer);
+      continue;
+    }
+    auto werk = std::move(eerste->werk);
+    lus_.erase(eerste);
+    lus.unlock();
+    werk();
+    lus.lock();
+  }
+  lus.unlock();
+  Lock lock(mutex_);
+  return exit_code_.value_or(0);
+}
+
+void PlatformDouble::op_lus(std::chrono::steady_clock::time_point wanneer, std::function<void()> werk) {
+  std::lock_guard lus(lus_mutex_);
+  lus_.push_back({wanneer, volgnummer_++, std::move(werk)});
+  lus_wakker_.notify_all();
+}
+
 
 bool PlatformDouble::start_losgekoppeld(const platform::Startopdracht& opdracht) {
   Lock lock(mutex_);
-  if (!registreer("start_losgekoppeld", "", false)) return false;
+  std::error_code fout;
+  if (!registreer("start_losgekoppeld", "", false) || !std::filesystem::is_regular_file(opdracht.programma, fout)) {
+    return false;
+  }
   std::vector<std::string> regel{opdracht.programma.string()};
   regel.insert(regel.end(), opdracht.argumenten.begin(), opdracht.argumenten.end());
   gestart_.push_back(std::move(regel));
@@ -298,12 +371,22 @@ std::vector<std::vector<std::string>> PlatformDouble::gestart() const {
   return gestart_;
 }
 
-void PlatformDouble::post(std::function<void()> werk) { werk(); }
+void PlatformDouble::post(std::function<void()> werk) {
+  if (als_lus) {
+    op_lus(std::chrono::steady_clock::time_point::min(), std::move(werk));
+    return;
+  }
+  werk();
+}
 
 void PlatformDouble::taak(std::function<void()> werk) {
   {
     Lock lock(mutex_);
     log_.push_back("taak");
+    if (als_lus) {
+      eigen_draden_.emplace_back(std::move(werk));
+      return;
+    }
     if (taken_verzamelen) {
       taken_.push_back(std::move(werk));
       return;
@@ -468,7 +551,7 @@ bool PlatformDouble::toon_melding(const std::string& titel, const std::string& t
 
 bool PlatformDouble::open_url(const std::string& url) {
   Lock lock(mutex_);
-  if (!registreer("open_url", "", false)) return false;
+  if (!registreer("open_url", "", false) || !extern_schema(url)) return false;
   extern_.push_back(url);
   return true;
 }
@@ -510,6 +593,10 @@ std::optional<std::filesystem::path> PlatformDouble::downloadmap() {
 void PlatformDouble::post_na(std::chrono::milliseconds wacht, std::function<void()> werk) {
   Lock lock(mutex_);
   log_.push_back("post_na:" + std::to_string(wacht.count()));
+  if (als_lus) {
+    op_lus(std::chrono::steady_clock::now() + wacht, std::move(werk));
+    return;
+  }
   uitgesteld_.emplace_back(wacht, std::move(werk));
 }
 

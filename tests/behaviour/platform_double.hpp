@@ -4,6 +4,8 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -11,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.hpp"
@@ -54,6 +57,12 @@ class MenuDouble : public platform::Menuhandvat {
 
 class PlatformDouble : public platform::Platform {
  public:
+  PlatformDouble() = default;
+  // Joins the threads of `als_lus` (the work given to them must have ended).
+  ~PlatformDouble() override;
+  PlatformDouble(const PlatformDouble&) = delete;
+  PlatformDouble& operator=(const PlatformDouble&) = delete;
+
   struct Venster {
     platform::Vensteropties opties;
     bool zichtbaar = false;
@@ -92,6 +101,13 @@ class PlatformDouble : public platform::Platform {
   std::string menulaagfout = "the menu layer of the double was told to fail";
   // Tasks run inline unless the test collects them.
   bool taken_verzamelen = false;
+  // Behave as a real event loop, as the interface describes it (the contract
+  // suite runs the double this way): `draai` runs posted work in order and
+  // delayed work when its wait has passed until `afsluiten`; `post` never runs
+  // inline; `taak` and `start_draad` run on threads of their own. Off (the
+  // default), everything runs at once on the caller's thread, which keeps
+  // behaviour tests step by step.
+  bool als_lus = false;
   // What happens while the loop runs (after the setup step): the test's
   // stand-in for the user.
   std::function<void()> tijdens_lus;
@@ -193,6 +209,9 @@ class PlatformDouble : public platform::Platform {
   // the operation was not told to fail). Caller holds the lock.
   bool registreer(const std::string& operatie, const std::string& label, bool venster_nodig = true);
   Venster* zoek(const std::string& label);
+  // The loop of `als_lus`.
+  int draai_lus();
+  void op_lus(std::chrono::steady_clock::time_point wanneer, std::function<void()> werk);
 
   mutable std::recursive_mutex mutex_;
   std::vector<std::string> log_;
@@ -215,6 +234,18 @@ class PlatformDouble : public platform::Platform {
   std::vector<std::string> gestart_windows_;
   std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> uitgesteld_;
   std::vector<std::function<void()>> netwerkluisteraars_;
+
+  struct Lusopdracht {
+    std::chrono::steady_clock::time_point wanneer;
+    std::uint64_t volgnummer;
+    std::function<void()> werk;
+  };
+  std::mutex lus_mutex_;
+  std::condition_variable lus_wakker_;
+  std::vector<Lusopdracht> lus_;
+  std::uint64_t volgnummer_ = 0;
+  bool lus_klaar_ = false;
+  std::vector<std::thread> eigen_draden_;
 };
 
 }  // namespace crewdesk::test_double

@@ -413,9 +413,13 @@ bool GtkPlatform::herstel_minimalisatie(const std::string& label) {
   });
 }
 
+// The program's own close: the window goes, without asking the
+// close-request handler (that one answers the user, who may be told no).
+// gtk_window_close would ask it, and does nothing at all for a window that
+// was never shown.
 bool GtkPlatform::sluit(const std::string& label) {
   return met_venster(label, false, [](WebVenster& w) {
-    gtk_window_close(w.venster);
+    gtk_widget_destroy(GTK_WIDGET(w.venster));  // deletes w (see "destroy" in webvenster.cpp)
     return true;
   });
 }

@@ -186,6 +186,8 @@ GtkWidget* GtkMenubalk::maak(const Menupunt& punt) {
   }
   GtkWidget* item = gtk_menu_item_new_with_label(punt.tekst.c_str());
   if (!punt.sneltoets.empty()) koppel_sneltoets(item, sneltoetsen_, punt.sneltoets);
+  // The id on the item names it for whoever walks the bar's widgets.
+  g_object_set_data_full(G_OBJECT(item), menu_id_sleutel, g_strdup(punt.id.c_str()), g_free);
   auto* keuze = new Keuze{&platform_, punt.id};
   g_signal_connect_data(
       item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer d) {

@@ -13,6 +13,10 @@ namespace crewdesk::gtk {
 
 class GtkPlatform;
 
+// The key under which every item of the program's own (not the toolkit's
+// editing entries) carries its id as object data.
+inline constexpr const char* menu_id_sleutel = "crewdesk-menu-id";
+
 class GtkMenubalk final : public platform::Menuhandvat {
  public:
   // Builds the whole bar, or says which entry the toolkit could not make.
