@@ -421,7 +421,10 @@ bool Win32Platform::open_bestand(const std::filesystem::path& pad) {
   return lus_.voer_uit<bool>([&] { return win32::open_bestand(pad); }, false);
 }
 
-std::optional<bool> Win32Platform::is_uitvoerbaar_type(const std::filesystem::path& bestand) {
+// Windows has no content types: what it runs is decided by the name, so the
+// script content types of a desktop that has them play no part here.
+std::optional<bool> Win32Platform::is_uitvoerbaar_type(const std::filesystem::path& bestand,
+                                                       const std::vector<std::string>& /*scripttypen*/) {
   return heeft_uitvoerbare_extensie(bestand);
 }
 std::optional<std::filesystem::path> Win32Platform::configuratiemap() { return roaming_map(); }
