@@ -412,8 +412,8 @@ void bureaublad(Omgeving& o) {
   PROEF_WAAR(!p.open_url("file:///C:/windows/notepad.exe"));
   PROEF_WAAR(!p.open_url("javascript:alert(1)"));
   PROEF_WAAR(!p.open_bestand("relatief.txt"));
-  PROEF_GELIJK(p.is_uitvoerbaar_type("C:\\dl\\setup.exe"), std::optional(true));
-  PROEF_GELIJK(p.is_uitvoerbaar_type("C:\\dl\\brief.pdf"), std::optional(false));
+  PROEF_GELIJK(p.is_uitvoerbaar_type("C:\\dl\\setup.exe", {"text/x-python"}), std::optional(true));
+  PROEF_GELIJK(p.is_uitvoerbaar_type("C:\\dl\\brief.pdf", {"application/pdf"}), std::optional(false));
 }
 
 // The helper program writes its own command line into the file named by

@@ -421,7 +421,10 @@ bool Win32Platform::open_bestand(const std::filesystem::path& pad) {
   return lus_.voer_uit<bool>([&] { return win32::open_bestand(pad); }, false);
 }
 
-std::optional<bool> Win32Platform::is_uitvoerbaar_type(const std::filesystem::path& bestand) {
+// Windows runs by extension, not by content type: the list of script content
+// types has nothing to narrow (the scripts' own extensions are in the list).
+std::optional<bool> Win32Platform::is_uitvoerbaar_type(const std::filesystem::path& bestand,
+                                                      const std::vector<std::string>&) {
   return heeft_uitvoerbare_extensie(bestand);
 }
 std::optional<std::filesystem::path> Win32Platform::configuratiemap() { return roaming_map(); }

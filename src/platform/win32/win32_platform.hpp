@@ -81,7 +81,8 @@ class Win32Platform final : public platform::Platform {
   bool toon_melding(const std::string& titel, const std::string& tekst) override;
   bool open_url(const std::string& url) override;
   bool open_bestand(const std::filesystem::path& pad) override;
-  std::optional<bool> is_uitvoerbaar_type(const std::filesystem::path& bestand) override;
+  std::optional<bool> is_uitvoerbaar_type(const std::filesystem::path& bestand,
+                                          const std::vector<std::string>& scripttypen) override;
   std::optional<std::filesystem::path> configuratiemap() override;
   std::optional<std::filesystem::path> downloadmap() override;
   std::optional<std::string> landinstelling() override;
