@@ -178,15 +178,18 @@ void vensters(Omgeving& o) {
     waarnemingen.houd_open.push_back(label);
     return 0;
   });
+  // The close button asks the handler, which keeps the window ...
+  SendMessageW(hwnd, WM_CLOSE, 0, 0);
+  PROEF_WAAR(p.bestaat(label));
+  PROEF_WAAR(IsWindow(hwnd) != 0);
+  // ... but the program's own close asks nobody.
   PROEF_WAAR(p.sluit(label));
-  PROEF_WAAR(p.bestaat(label));  // the handler kept it
+  PROEF_WAAR(!p.bestaat(label));
+  PROEF_WAAR(IsWindow(hwnd) == 0);
   waarnemingen.met([&] {
     waarnemingen.houd_open.clear();
     return 0;
   });
-  PROEF_WAAR(p.sluit(label));
-  PROEF_WAAR(!p.bestaat(label));
-  PROEF_WAAR(IsWindow(hwnd) == 0);
   PROEF_WAAR(p.maak_venster(opties(label)));  // the label is free again
   PROEF_WAAR(p.sluit(label));
 }
@@ -251,6 +254,12 @@ void gebeurtenissen(Omgeving& o) {
   PROEF_WAAR(tel("verplaatst") > verplaatst);
   PROEF_WAAR(p.zet_binnengrootte(label, {333, 222}));
   PROEF_WAAR(tel("vergroot") > vergroot);
+  // The close button is a request (nobody keeps this window); the program's
+  // own close is none.
+  SendMessageW(hwnd_van(opties(label).titel), WM_CLOSE, 0, 0);
+  PROEF_GELIJK(tel("sluitverzoek"), sluitverzoek + 1);
+  PROEF_WAAR(!p.bestaat(label));
+  PROEF_WAAR(p.maak_venster(opties(label)));
   PROEF_WAAR(p.sluit(label));
   PROEF_GELIJK(tel("sluitverzoek"), sluitverzoek + 1);
 }
@@ -412,8 +421,8 @@ void bureaublad(Omgeving& o) {
   PROEF_WAAR(!p.open_url("file:///C:/windows/notepad.exe"));
   PROEF_WAAR(!p.open_url("javascript:alert(1)"));
   PROEF_WAAR(!p.open_bestand("relatief.txt"));
-  PROEF_GELIJK(p.is_uitvoerbaar_type("C:\\dl\\setup.exe"), std::optional(true));
-  PROEF_GELIJK(p.is_uitvoerbaar_type("C:\\dl\\brief.pdf"), std::optional(false));
+  PROEF_GELIJK(p.is_uitvoerbaar_type("C:\\dl\\setup.exe", {"text/x-python"}), std::optional(true));
+  PROEF_GELIJK(p.is_uitvoerbaar_type("C:\\dl\\brief.pdf", {"application/pdf"}), std::optional(false));
 }
 
 // The helper program writes its own command line into the file named by
