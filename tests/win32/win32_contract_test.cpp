@@ -178,15 +178,18 @@ void vensters(Omgeving& o) {
     waarnemingen.houd_open.push_back(label);
     return 0;
   });
+  // The close button asks the handler, which keeps the window ...
+  SendMessageW(hwnd, WM_CLOSE, 0, 0);
+  PROEF_WAAR(p.bestaat(label));
+  PROEF_WAAR(IsWindow(hwnd) != 0);
+  // ... but the program's own close asks nobody.
   PROEF_WAAR(p.sluit(label));
-  PROEF_WAAR(p.bestaat(label));  // the handler kept it
+  PROEF_WAAR(!p.bestaat(label));
+  PROEF_WAAR(IsWindow(hwnd) == 0);
   waarnemingen.met([&] {
     waarnemingen.houd_open.clear();
     return 0;
   });
-  PROEF_WAAR(p.sluit(label));
-  PROEF_WAAR(!p.bestaat(label));
-  PROEF_WAAR(IsWindow(hwnd) == 0);
   PROEF_WAAR(p.maak_venster(opties(label)));  // the label is free again
   PROEF_WAAR(p.sluit(label));
 }
@@ -251,6 +254,12 @@ void gebeurtenissen(Omgeving& o) {
   PROEF_WAAR(tel("verplaatst") > verplaatst);
   PROEF_WAAR(p.zet_binnengrootte(label, {333, 222}));
   PROEF_WAAR(tel("vergroot") > vergroot);
+  // The close button is a request (nobody keeps this window); the program's
+  // own close is none.
+  SendMessageW(hwnd_van(opties(label).titel), WM_CLOSE, 0, 0);
+  PROEF_GELIJK(tel("sluitverzoek"), sluitverzoek + 1);
+  PROEF_WAAR(!p.bestaat(label));
+  PROEF_WAAR(p.maak_venster(opties(label)));
   PROEF_WAAR(p.sluit(label));
   PROEF_GELIJK(tel("sluitverzoek"), sluitverzoek + 1);
 }

@@ -282,6 +282,18 @@ bool Win32Menu::voeg_scheiding_in(std::size_t positie) {
       false);
 }
 
+std::optional<Win32Menu::Doel> Win32Menu::doel(const std::string& id) {
+  return staat_->lus.voer_uit<std::optional<Doel>>(
+      [&]() -> std::optional<Doel> {
+        if (staat_->venster == nullptr) return std::nullopt;
+        for (const auto& [opdracht, info] : staat_->punten) {
+          if (info.id == id) return Doel{staat_->venster, opdracht};
+        }
+        return std::nullopt;
+      },
+      std::nullopt);
+}
+
 HMENU Win32Menu::menu() const { return staat_->menu; }
 HACCEL Win32Menu::sneltoetsen() const { return staat_->sneltoetsen; }
 void Win32Menu::koppel(HWND venster) { staat_->venster = venster; }

@@ -53,6 +53,16 @@ class Win32Menu final : public platform::Menuhandvat {
   std::shared_ptr<platform::Menupunthandvat> voeg_punt_in(std::size_t positie, const Menupunt& punt) override;
   bool voeg_scheiding_in(std::size_t positie) override;
 
+  // Where choosing the item with this id sends its command: the window that
+  // shows this bar and the item's command id (a WM_COMMAND from the menu, as
+  // the window receives it). Nothing for an unknown id or a bar no window
+  // shows. From any thread.
+  struct Doel {
+    HWND venster;
+    WORD opdracht;
+  };
+  std::optional<Doel> doel(const std::string& id);
+
   // Loop thread only.
   HMENU menu() const;
   HACCEL sneltoetsen() const;

@@ -253,9 +253,11 @@ bool Venster::maximaliseer() {
 }
 
 bool Venster::sluit() {
-  // As the close button does: the handler may keep the window.
-  SendMessageW(hwnd_, WM_CLOSE, 0, 0);
-  return true;
+  // The program's own close: no close request, so no handler can keep the
+  // window (one that keeps windows the user closes would otherwise keep
+  // every window the program closes, too). The close button's WM_CLOSE
+  // still asks.
+  return DestroyWindow(hwnd_) != 0;
 }
 
 bool Venster::zet_volledig_scherm(bool aan) {

@@ -21,7 +21,8 @@ constexpr UINT systeemvak_bericht = WM_APP + 1;
 
 }  // namespace
 
-Win32Platform::Win32Platform() = default;
+Win32Platform::Win32Platform() : Win32Platform(&maak_webview2_omgeving) {}
+Win32Platform::Win32Platform(Webview2Bron webview2_bron) : webview2_bron_(std::move(webview2_bron)) {}
 
 // The process ends with the loop; worker threads may still wait on the
 // network, so nothing here waits for them.
@@ -68,7 +69,8 @@ platform::Bouwuitkomst Win32Platform::bouw(const platform::Appgegevens& gegevens
   if (!gegevens.vensters.empty()) {
     std::wstring gebruikersmap;
     if (const auto roaming = roaming_map()) gebruikersmap = (*roaming / klasse_ / L"WebView2").wstring();
-    auto omgeving = maak_webview2_omgeving(gebruikersmap);
+    auto omgeving = webview2_bron_ ? webview2_bron_(gebruikersmap)
+                                   : Webview2Uitkomst{std::string("the WebView2 runtime has no source")};
     if (auto* fout = std::get_if<std::string>(&omgeving)) return platform::Bouwfout{*fout};
     webview_ = std::move(std::get<std::unique_ptr<Webview2Omgeving>>(omgeving));
   }
@@ -222,6 +224,10 @@ R Win32Platform::met_venster(const std::string& label, R bij_falen, F&& werk) {
         return v == nullptr ? bij_falen : werk(*v);
       },
       bij_falen);
+}
+
+HWND Win32Platform::venster_hwnd(const std::string& label) {
+  return met_venster(label, HWND{nullptr}, [](Venster& v) { return v.hwnd(); });
 }
 
 bool Win32Platform::maak_venster(const platform::Vensteropties& opties) {

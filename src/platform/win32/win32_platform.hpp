@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,7 +29,11 @@ namespace crewdesk::win32 {
 
 class Win32Platform final : public platform::Platform {
  public:
+  // Where the web view's environment comes from: the WebView2 binding, or
+  // for tests of the windows themselves an environment of their own.
+  using Webview2Bron = std::function<Webview2Uitkomst(const std::wstring& gebruikersmap)>;
   Win32Platform();
+  explicit Win32Platform(Webview2Bron webview2_bron);
   ~Win32Platform() override;
   Win32Platform(const Win32Platform&) = delete;
   Win32Platform& operator=(const Win32Platform&) = delete;
@@ -88,6 +93,10 @@ class Win32Platform final : public platform::Platform {
   std::optional<std::string> landinstelling() override;
   void luister_naar_netwerk(std::function<void()> luisteraar) override;
 
+  // The native window of a label, for acting on it as the desktop would
+  // (tests); nothing for an unknown label. From any thread.
+  HWND venster_hwnd(const std::string& label);
+
  private:
   std::optional<LRESULT> lusbericht(HWND venster, UINT bericht, WPARAM w, LPARAM l);
   void meld_menukeuze(WORD opdracht);
@@ -99,6 +108,7 @@ class Win32Platform final : public platform::Platform {
   Icoon icoon_van_grootte(int zijde) const;
   Systeemvak* meldingsvak();
 
+  Webview2Bron webview2_bron_;
   platform::Registraties registraties_;
   std::wstring klasse_;
   std::wstring productnaam_;
