@@ -76,6 +76,7 @@ platform::PopupAntwoord popup_afhandelen(Applicatie& app, const platform::PopupV
     opties.label = app.documentteller.volgend_label();
     opties.url = maken->url;
     opties.titel = maken->titel;
+    opties.achtergrond = achtergrondkleur;
     opties.binnengrootte = maken->grootte;
     opties.min_binnengrootte = maken->min_grootte;
     opties.positie = maken->positie;
@@ -100,6 +101,7 @@ std::optional<std::string> maak_hoofdvenster(Applicatie& app) {
   opties.label = std::string(label_hoofdvenster);
   opties.url = app.configuratie.start_adres;
   opties.titel = std::string(productnaam);
+  opties.achtergrond = achtergrondkleur;
   opties.binnengrootte = {1400, 900};
   opties.min_binnengrootte = LogischeGrootte{1024, 640};
   opties.zichtbaar = false;

@@ -52,6 +52,9 @@ TEST(Hoofdvenster, PopUpsBecomeDocumentWindowsDownloadsOrTheBrowser) {
   EXPECT_EQ(doc.binnengrootte, (LogischeGrootte{720, 560}));
   EXPECT_EQ(doc.min_binnengrootte, (LogischeGrootte{480, 360}));
   EXPECT_TRUE(doc.initialisatiescripts.empty());  // no marker in document windows
+  // Nothing flashes white before a page paints, in the main window or a document window.
+  EXPECT_EQ(doc.achtergrond, achtergrondkleur);
+  EXPECT_EQ(o.p.venster("main").opties.achtergrond, achtergrondkleur);
   EXPECT_FALSE(doc.handlers.navigatie);
   EXPECT_FALSE(doc.handlers.nieuw_venster);
   EXPECT_TRUE(doc.handlers.download_gevraagd && doc.handlers.download_klaar && doc.handlers.titel);

@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
   crewdesk::platform::Systeemvakopties opties;
   opties.id = "main-tray";
   opties.icoon = proefbeeld();
+  opties.titel = "Pelmora Crewdesk";
   opties.tooltip = "Pelmora Crewdesk";
   opties.menu = crewdesk::systeemvak_boom(crewdesk::TEKSTEN_NL);
   opties.linksklik = [] { meld("linksklik"); };
