@@ -67,6 +67,7 @@ from harness import Session, wait_until  # noqa: E402
 
 WEB_PROCESS = "WebKitWebProces"  # /proc/PID/comm keeps 15 characters
 PROCESS_GONE_S = 5.0
+KIND_EVERY = 15  # samples between two looks at every mapping
 
 
 def web_processes(pid):
@@ -93,6 +94,52 @@ def pss_by_process(pid):
     return out
 
 
+def mapping_kind(path):
+    """What a mapping of /proc/PID/smaps holds, by its name."""
+    if not path:
+        return "anonymous"
+    if path in ("[heap]", "[stack]"):
+        return path
+    if path.startswith("/memfd:") or path.startswith("/dev/shm") or path.startswith("/SYSV"):
+        return "shared memory"
+    if path.startswith("/dev/"):
+        return "devices"
+    if path.startswith("["):
+        return "other"
+    return "files"
+
+
+def pss_by_kind(pid):
+    """{kind of mapping: MiB} over one process: where its memory lies."""
+    out, kind = {}, None
+    try:
+        with open(f"/proc/{pid}/smaps", encoding="utf-8", errors="replace") as f:
+            for line in f:
+                head = line.split(None, 5)
+                if head and "-" in head[0] and len(head) >= 5 and not head[0].endswith(":"):
+                    kind = mapping_kind(head[5].strip() if len(head) == 6 else "")
+                elif line.startswith("Pss:") and kind is not None:
+                    out[kind] = out.get(kind, 0) + int(line.split()[1]) / 1024
+    except OSError:
+        pass
+    return out
+
+
+def pss_by_process_and_kind(pid):
+    """{process name: {kind of mapping: MiB}} over the tree."""
+    out = {}
+    for p in startup.process_tree(pid):
+        try:
+            with open(f"/proc/{p}/comm", encoding="utf-8") as f:
+                name = f.read().strip()
+        except OSError:
+            continue
+        kinds = out.setdefault(name, {})
+        for kind, mib in pss_by_kind(p).items():
+            kinds[kind] = kinds.get(kind, 0) + mib
+    return out
+
+
 class Sampler(threading.Thread):
     """The process tree's PSS every `every` seconds, until stopped."""
 
@@ -101,6 +148,7 @@ class Sampler(threading.Thread):
         self.pid, self.every = pid, every
         self.samples = []  # (seconds since start, MiB, processes)
         self.by_process = []  # {process name: MiB} at each sample
+        self.by_kind = []  # (seconds since start, {process name: {kind of mapping: MiB}}), now and then
         self._halt = threading.Event()
         self._start = time.monotonic()
 
@@ -109,6 +157,9 @@ class Sampler(threading.Thread):
             mib, processes, _ = startup.tree_memory(self.pid)
             self.samples.append((time.monotonic() - self._start, mib, processes))
             self.by_process.append(pss_by_process(self.pid))
+            # Reading every mapping costs more than the totals: only now and then.
+            if len(self.samples) % KIND_EVERY == 1:
+                self.by_kind.append((self.samples[-1][0], pss_by_process_and_kind(self.pid)))
             self._halt.wait(self.every)
 
     def stop(self):
@@ -207,6 +258,9 @@ def main():
     print(f"| PSS, mean of the first tenth | {first:.0f} MiB |")
     print(f"| PSS, mean of the last tenth | {last:.0f} MiB |")
     print(f"| growth | {percent:+.1f} % |")
+    # A working set that fills once and then holds shows here as no growth;
+    # a leak grows in the second half as it did in the first.
+    print(f"| growth within the second half | {growth(samples[len(samples) // 2:])[2]:+.1f} % |")
     print(f"| PSS peak | {max(m for _, m, _ in samples):.0f} MiB |")
     print(f"| longest wait for a closed window's web process to go | {worst[0]:.2f} s |")
     print()
@@ -218,6 +272,19 @@ def main():
         first_n = statistics.mean(s.get(name, 0) for s in sampler.by_process[:tenth])
         last_n = statistics.mean(s.get(name, 0) for s in sampler.by_process[-tenth:])
         print(f"| {name} | {first_n:.0f} MiB | {last_n:.0f} MiB |")
+    if sampler.by_kind:
+        # Where the growth lies: each process's memory by kind of mapping, at
+        # the first look and at the last.
+        (t0, early), (t1, late) = sampler.by_kind[0], sampler.by_kind[-1]
+        kinds = sorted({k for look in (early, late) for n in look.values() for k in n})
+        print()
+        print(f"PSS by kind of mapping (MiB) at {t0:.0f} s > at {t1:.0f} s")
+        print()
+        print("| process | " + " | ".join(kinds) + " |")
+        print("|---|" + "---:|" * len(kinds))
+        for name in sorted(set(early) | set(late)):
+            cells = [f"{early.get(name, {}).get(k, 0):.0f} > {late.get(name, {}).get(k, 0):.0f}" for k in kinds]
+            print(f"| {name} | " + " | ".join(cells) + " |")
     print()
     step = max(1, len(samples) // 20)
     print("PSS over the run (s: MiB, processes): " +

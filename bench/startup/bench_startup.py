@@ -81,6 +81,12 @@ VARIANTS = {
                               "--no-acceleration"], ""),
     "bare + start window": (["--start-window"], "two views in one context, as the client"),
     "bare + start window, related views": (["--start-window", "--related"], "one web process for both"),
+    # The client's own shape on a software-GL machine, built up a step at a
+    # time: what is left between the last of these and the client is the
+    # client's own work (bus name, lock, extension, menu bar, tray, probe).
+    "bare, no acceleration, sandbox": (["--no-acceleration", "--sandbox"], "the web processes' sandbox without GL"),
+    "bare, no acceleration, sandbox + start window": (["--no-acceleration", "--sandbox", "--start-window"],
+                                                      "the client's two windows, sandboxed, without GL"),
 }
 
 
