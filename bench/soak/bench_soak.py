@@ -70,26 +70,24 @@ PROCESS_GONE_S = 5.0
 KIND_EVERY = 15  # samples between two looks at every mapping
 
 
-def web_processes(pid):
-    count = 0
+def named_tree(pid):
+    """(pid, process name) of `pid` and every live descendant."""
     for p in startup.process_tree(pid):
         try:
             with open(f"/proc/{p}/comm", encoding="utf-8") as f:
-                count += f.read().strip() == WEB_PROCESS
+                yield p, f.read().strip()
         except OSError:
-            pass
-    return count
+            continue
+
+
+def web_processes(pid):
+    return sum(name == WEB_PROCESS for _, name in named_tree(pid))
 
 
 def pss_by_process(pid):
     """{name: MiB} over the tree, processes of one name summed."""
     out = {}
-    for p in startup.process_tree(pid):
-        try:
-            with open(f"/proc/{p}/comm", encoding="utf-8") as f:
-                name = f.read().strip()
-        except OSError:
-            continue
+    for p, name in named_tree(pid):
         out[name] = out.get(name, 0) + startup.pss_kib(p) / 1024
     return out
 
@@ -128,12 +126,7 @@ def pss_by_kind(pid):
 def pss_by_process_and_kind(pid):
     """{process name: {kind of mapping: MiB}} over the tree."""
     out = {}
-    for p in startup.process_tree(pid):
-        try:
-            with open(f"/proc/{p}/comm", encoding="utf-8") as f:
-                name = f.read().strip()
-        except OSError:
-            continue
+    for p, name in named_tree(pid):
         kinds = out.setdefault(name, {})
         for kind, mib in pss_by_kind(p).items():
             kinds[kind] = kinds.get(kind, 0) + mib
