@@ -2,6 +2,7 @@
 // that names the user alone: nothing is inherited from the folder above, so
 // a folder that others may read or write does not pass that on.
 #include "common/bestandstoegang.hpp"
+#include "common/bestandstoegang_win32.hpp"
 
 #include <windows.h>
 #include <aclapi.h>
@@ -18,32 +19,9 @@
 
 namespace crewdesk {
 
+namespace win32 {
+
 namespace {
-
-class Handvat {
- public:
-  explicit Handvat(HANDLE h) : h_(h) {}
-  Handvat(const Handvat&) = delete;
-  Handvat& operator=(const Handvat&) = delete;
-  ~Handvat() {
-    if (geldig()) CloseHandle(h_);
-  }
-  HANDLE get() const { return h_; }
-  bool geldig() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-  // Closes now and reports whether that succeeded.
-  bool sluit() {
-    const HANDLE h = h_;
-    h_ = INVALID_HANDLE_VALUE;
-    return CloseHandle(h) != 0;
-  }
-
- private:
-  HANDLE h_;
-};
-
-struct LokaalVrij {
-  void operator()(void* p) const { LocalFree(p); }
-};
 
 // The user this process runs as, as SDDL text ("S-1-5-21-…").
 std::wstring gebruiker_sid() {
@@ -65,44 +43,56 @@ std::wstring gebruiker_sid() {
   return sid;
 }
 
-// A security descriptor granting `rechten` to the user alone, not inheriting.
-class PriveBeveiliging {
- public:
-  explicit PriveBeveiliging(DWORD rechten) {
-    const std::wstring sid = gebruiker_sid();
-    if (sid.empty()) return;
-    std::array<wchar_t, 16> hex{};
-    swprintf(hex.data(), hex.size(), L"0x%lX", rechten);  // DWORD is unsigned long here
-    // D:P — a protected list; the user's own ACE is inherited by what a
-    // private folder holds (OI: files, CI: folders).
-    const std::wstring sddl = L"D:P(A;OICI;" + std::wstring(hex.data()) + L";;;" + sid + L")";
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr)) {
-      sd_.reset(sd);
-      attributen_.nLength = sizeof attributen_;
-      attributen_.lpSecurityDescriptor = sd;
-      attributen_.bInheritHandle = FALSE;
-    }
+}  // namespace
+
+PriveBeveiliging::PriveBeveiliging(DWORD rechten) {
+  const std::wstring sid = gebruiker_sid();
+  if (sid.empty()) return;
+  std::array<wchar_t, 16> hex{};
+  swprintf(hex.data(), hex.size(), L"0x%lX", rechten);  // DWORD is unsigned long here
+  // D:P — a protected list; the user's own ACE is inherited by what a
+  // private folder holds (OI: files, CI: folders).
+  const std::wstring sddl = L"D:P(A;OICI;" + std::wstring(hex.data()) + L";;;" + sid + L")";
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr)) {
+    sd_.reset(sd);
+    attributen_.nLength = sizeof attributen_;
+    attributen_.lpSecurityDescriptor = sd;
+    attributen_.bInheritHandle = FALSE;
   }
-  // Nothing when the descriptor could not be made: then nothing is created.
-  SECURITY_ATTRIBUTES* attributen() { return sd_ ? &attributen_ : nullptr; }
+}
 
- private:
-  std::unique_ptr<void, LokaalVrij> sd_;
-  SECURITY_ATTRIBUTES attributen_{};
-};
+PACL PriveBeveiliging::dacl() const {
+  if (!sd_) return nullptr;
+  BOOL aanwezig = FALSE;
+  BOOL standaard = FALSE;
+  PACL lijst = nullptr;
+  if (!GetSecurityDescriptorDacl(sd_.get(), &aanwezig, &lijst, &standaard) || !aanwezig) return nullptr;
+  return lijst;
+}
 
-// FILE_ALL_ACCESS without FILE_EXECUTE: the user may do everything but run it.
-constexpr DWORD alles_behalve_uitvoeren = FILE_ALL_ACCESS & ~static_cast<DWORD>(FILE_EXECUTE);
-
-bool schrijf_alles(HANDLE h, std::string_view inhoud) {
+bool schrijf_alles(HANDLE h, std::span<const std::byte> inhoud) {
   while (!inhoud.empty()) {
     const DWORD stuk = static_cast<DWORD>(std::min<std::size_t>(inhoud.size(), 1U << 20U));
     DWORD geschreven = 0;
     if (!WriteFile(h, inhoud.data(), stuk, &geschreven, nullptr) || geschreven == 0) return false;
-    inhoud.remove_prefix(geschreven);
+    inhoud = inhoud.subspan(geschreven);
   }
   return true;
+}
+
+}  // namespace win32
+
+using win32::alles_behalve_uitvoeren;
+using win32::Handvat;
+using win32::LokaalVrij;
+using win32::PriveBeveiliging;
+using win32::gebruiker_sid;
+
+namespace {
+
+std::span<const std::byte> als_bytes(std::string_view tekst) {
+  return std::as_bytes(std::span(tekst.data(), tekst.size()));
 }
 
 std::wstring willekeurig_achtervoegsel() {
@@ -164,7 +154,7 @@ bool vervang_bestand_atomair(const std::filesystem::path& pad, std::string_view 
   Handvat h(CreateFileW(tijdelijk.c_str(), GENERIC_WRITE, 0, beveiliging.attributen(), CREATE_NEW,
                         FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.geldig()) return false;
-  const bool geschreven = schrijf_alles(h.get(), inhoud) && FlushFileBuffers(h.get()) != 0;
+  const bool geschreven = win32::schrijf_alles(h.get(), als_bytes(inhoud)) && FlushFileBuffers(h.get()) != 0;
   const bool gesloten = h.sluit();
   // MoveFileEx replaces a link at the target instead of following it.
   if (!geschreven || !gesloten ||
@@ -181,8 +171,7 @@ bool schrijf_nieuw_bestand(const std::filesystem::path& pad, std::span<const std
   Handvat h(CreateFileW(pad.c_str(), GENERIC_WRITE, 0, beveiliging.attributen(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                         nullptr));
   if (!h.geldig()) return false;
-  const std::string_view tekst(reinterpret_cast<const char*>(inhoud.data()), inhoud.size());
-  const bool geschreven = schrijf_alles(h.get(), tekst) && FlushFileBuffers(h.get()) != 0;
+  const bool geschreven = win32::schrijf_alles(h.get(), inhoud) && FlushFileBuffers(h.get()) != 0;
   if (!h.sluit() || !geschreven) {
     DeleteFileW(pad.c_str());
     return false;

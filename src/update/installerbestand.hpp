@@ -2,14 +2,17 @@
 // verified as it arrives, so that a large installer is never held in memory.
 //
 // Until the signature has been verified the bytes sit under a fixed receiving
-// name, mode 0600: nothing can run them. Only a verified file is planned
-// (its kind read from its first bytes, a zip read from the file), moved to the
-// plan's fixed name and made executable, through the descriptor it was
-// written with, so that nothing planted in the folder can redirect any step.
+// name, private to the user and not executable: nothing can run them. Only a
+// verified file is planned (its kind read from its first bytes, a zip read
+// from the file), made executable and moved to the plan's fixed name, through
+// the descriptor or handle it was written with, so that nothing planted in the
+// folder can redirect any step. One POSIX and one Win32 implementation
+// (installerbestand.cpp, installerbestand_win32.cpp) behind this header.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,18 +23,17 @@
 
 namespace crewdesk {
 
-// Writes all of `inhoud` to `fd` (retrying short writes and interruptions).
-bool schrijf_alles(int fd, std::span<const std::byte> inhoud);
-
 class Installerontvangst {
  public:
   // The name the bytes are received under, never an installer's name.
   static constexpr std::string_view ontvangstnaam = "download.part";
 
   // Creates the receiving file in `map` (the fresh private folder) with
-  // exclusive, no-follow creation and mode 0600. Only a prehashed signature
-  // can be checked this way; with a legacy one, or when the file cannot be
-  // made, nothing.
+  // exclusive, no-follow creation, private to the user and not executable
+  // (mode 0600; on Windows an access list naming the user alone, and no
+  // sharing: nobody else can open it until it is handed over). Only a
+  // prehashed signature can be checked this way; with a legacy one, or when
+  // the file cannot be made, nothing.
   static std::optional<Installerontvangst> open(const std::filesystem::path& map, const PubliekeSleutel& sleutel,
                                                 const Handtekening& handtekening);
 
@@ -58,11 +60,16 @@ class Installerontvangst {
                                                   std::optional<std::string_view> systemroot);
 
  private:
-  Installerontvangst(std::filesystem::path map, int map_fd, int fd, Voorgehashte_verificatie verificatie);
+  // The open folder and receiving file, per system: the folder, so that every
+  // name is resolved inside it; the file, read and write, until it is handed
+  // over.
+  struct Bestand;
+
+  Installerontvangst(std::filesystem::path map, std::unique_ptr<Bestand> bestand,
+                     Voorgehashte_verificatie verificatie);
 
   std::filesystem::path map_;
-  int map_fd_ = -1;  // the folder, so that every name is resolved inside it
-  int fd_ = -1;      // the receiving file, read and write
+  std::unique_ptr<Bestand> bestand_;
   Voorgehashte_verificatie verificatie_;
   std::optional<Verificatie> uitkomst_;
   bool schrijffout_ = false;

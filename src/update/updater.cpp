@@ -85,7 +85,6 @@ std::optional<std::filesystem::path> ontvang_in_geheugen(const UpdateRecord& rec
   return map;
 }
 
-#ifndef _WIN32
 // A prehashed signature signs the digest: the bytes are hashed and written to
 // a private, non-executable file as they arrive, and become the installer only
 // once the whole file has been verified.
@@ -114,7 +113,6 @@ std::optional<std::filesystem::path> ontvang_in_bestand(const UpdateRecord& reco
   plan = std::move(*gepland);
   return map;
 }
-#endif
 
 }  // namespace
 
@@ -124,18 +122,10 @@ std::optional<OntvangenInstaller> ontvang_installer(const UpdateRecord& record, 
   const auto sleutel = lees_publieke_sleutel(pubkey);
   if (!sleutel) return std::nullopt;
   OntvangenInstaller ontvangen;
-#ifdef _WIN32
-  // The Windows build has no receiving file yet (installerbestand.cpp works
-  // with POSIX descriptors): every signature takes the in-memory path, which
-  // verifies a prehashed signature over the held bytes just as well, bounded
-  // by the download's size cap.
-  auto map = ontvang_in_geheugen(record, *sleutel, app_id, argumenten, ontvangen.plan);
-#else
   const auto handtekening = lees_handtekening(record.handtekening);
   const bool voorgehasht = handtekening && handtekening->algoritme == Handtekening::Algoritme::voorgehasht;
   auto map = voorgehasht ? ontvang_in_bestand(record, *sleutel, *handtekening, app_id, argumenten, ontvangen.plan)
                          : ontvang_in_geheugen(record, *sleutel, app_id, argumenten, ontvangen.plan);
-#endif
   if (!map) return std::nullopt;
   ontvangen.map = std::move(*map);
   return ontvangen;
