@@ -288,9 +288,11 @@ void menus(Omgeving& o) {
 
   PROEF_WAAR(p.maak_venster(opties(label)));
   HWND hwnd = hwnd_van(opties(label).titel);
+  // Settled before the bar: a late answer of the window manager to the new
+  // window carries its size without the bar, and Wine takes it over.
+  PROEF_WAAR(blijft([&] { return p.binnengrootte(label) == std::optional(FysiekeGrootte{320, 240}); }));
   PROEF_WAAR(p.zet_menubalk(label, balk));
   // The page keeps its area: the window grew by the bar.
-  PROEF_GELIJK(p.binnengrootte(label), std::optional(FysiekeGrootte{320, 240}));
   PROEF_WAAR(blijft([&] { return p.binnengrootte(label) == std::optional(FysiekeGrootte{320, 240}); }));
   HMENU menu = GetMenu(hwnd);
   PROEF_WAAR(menu != nullptr);

@@ -90,6 +90,16 @@ wineserver -w
 if [ -d /usr/share/wine/fonts ]; then
   cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 fi
+# One server for the whole run. A server that Wine starts by itself ends as
+# soon as its last program has; a program that starts in that instant (tests
+# run side by side, each a short program) finds the socket closing under it
+# and dies with "recvmsg: Connection reset by peer". This one stays until
+# the run ends (wineserver -k above). Wine's own services start with it here,
+# writing to a log, so that none of them holds on to the output of the first
+# test that would otherwise have started them (a test runner waits for that
+# output to close).
+wineserver -p
+wineboot >"$run/services.log" 2>&1 </dev/null
 
 set +e
 "$@"
