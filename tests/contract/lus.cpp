@@ -1,8 +1,11 @@
 // The application's life and the event loop: bouw and draai, setup, posted
 // and delayed work, the worker threads, and the end of the loop.
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "contract.hpp"
 
@@ -91,18 +94,32 @@ TEST_P(Contract, PostedWorkRunsOnTheLoopInOrderAndNeverInline) {
 }
 
 TEST_P(Contract, DelayedWorkRunsOnTheLoopOnceItsWaitHasPassed) {
+  // Each item notes how long after its own posting it ran. Their order is not
+  // part of the promise: a busy machine can hold the loop (or the posting
+  // thread) past several deadlines, and then due work may run in any order.
+  using Klok = std::chrono::steady_clock;
   Verloop verloop;
+  std::mutex mutex;
+  std::vector<std::pair<std::chrono::milliseconds, Klok::duration>> gewacht;
   draai([&](Regie& r) {
     r.doe([&](platform::Platform& p) {
-      p.post_na(std::chrono::milliseconds(150), [&] { verloop.noteer("laat"); });
-      p.post_na(std::chrono::milliseconds(30), [&] { verloop.noteer("vroeg"); });
-      p.post_na(std::chrono::milliseconds(0), [&] { verloop.noteer("meteen"); });
+      for (const auto wacht : {std::chrono::milliseconds(150), std::chrono::milliseconds(30), std::chrono::milliseconds(0)}) {
+        const auto gepost = Klok::now();
+        p.post_na(wacht, [&, wacht, gepost] {
+          {
+            std::lock_guard lock(mutex);
+            gewacht.emplace_back(wacht, Klok::now() - gepost);
+          }
+          verloop.noteer(std::to_string(wacht.count()));
+        });
+      }
       if (std::this_thread::get_id() == r.lusdraad()) {
         EXPECT_TRUE(verloop.stappen().empty()) << "post_na ran inline";
       }
     });
     r.wacht_tot([&] { return verloop.stappen().size() == 3; }, "the delayed work ran");
-    EXPECT_EQ(verloop.stappen(), (std::vector<std::string>{"meteen", "vroeg", "laat"}));
+    std::lock_guard lock(mutex);
+    for (const auto& [wacht, na] : gewacht) EXPECT_GE(na, wacht) << "work asked to wait " << wacht.count() << " ms";
     for (const auto& d : verloop.draden()) EXPECT_EQ(d, r.lusdraad());
   });
 }

@@ -455,6 +455,7 @@ void lus(Omgeving& o) {
     std::condition_variable cv;
     std::vector<int> nummers;
     bool op_lus = true;
+    std::chrono::steady_clock::duration gewacht{};
   };
   auto v = std::make_shared<Volgorde>();
   const auto noteer = [v](int n) {
@@ -463,7 +464,16 @@ void lus(Omgeving& o) {
     v->nummers.push_back(n);
     v->cv.notify_all();
   };
-  p.post_na(40ms, [noteer] { noteer(3); });
+  // The delayed item's place among the others is not promised: a worker held
+  // off the processor for 40 ms between two calls sees it run first. Its wait is.
+  const auto gepost = std::chrono::steady_clock::now();
+  p.post_na(40ms, [noteer, v, gepost] {
+    {
+      std::lock_guard lock(v->m);
+      v->gewacht = std::chrono::steady_clock::now() - gepost;
+    }
+    noteer(3);
+  });
   p.post([noteer] { noteer(1); });
   p.post([noteer] { noteer(2); });
   if (o.draad == "lus") {
@@ -474,7 +484,9 @@ void lus(Omgeving& o) {
   }
   std::unique_lock lock(v->m);
   PROEF_WAAR(v->cv.wait_for(lock, 5s, [&] { return v->nummers.size() == 3; }));
-  PROEF_WAAR(v->nummers == (std::vector<int>{1, 2, 3}));
+  std::erase(v->nummers, 3);
+  PROEF_WAAR(v->nummers == (std::vector<int>{1, 2}));
+  PROEF_WAAR(v->gewacht >= 40ms);
   PROEF_WAAR(v->op_lus);
 }
 
