@@ -6,8 +6,9 @@
 // verified file is planned (its kind read from its first bytes, a zip read
 // from the file), made executable and moved to the plan's fixed name, through
 // the descriptor or handle it was written with, so that nothing planted in the
-// folder can redirect any step. One POSIX and one Win32 implementation
-// (installerbestand.cpp, installerbestand_win32.cpp) behind this header.
+// folder can redirect any step. The digest and the verdict are the same
+// everywhere (installerbestand.cpp); the file itself has one POSIX and one
+// Win32 implementation (installerbestand_posix.cpp, installerbestand_win32.cpp).
 #pragma once
 
 #include <cstddef>
@@ -67,6 +68,11 @@ class Installerontvangst {
 
   Installerontvangst(std::filesystem::path map, std::unique_ptr<Bestand> bestand,
                      Voorgehashte_verificatie verificatie);
+
+  // Per system: whether the receiving file is still open, and writing one
+  // piece of it whole.
+  static bool is_open(const Bestand& bestand);
+  static bool schrijf(Bestand& bestand, std::span<const std::byte> stuk);
 
   std::filesystem::path map_;
   std::unique_ptr<Bestand> bestand_;

@@ -122,26 +122,10 @@ Installerontvangst::Installerontvangst(Installerontvangst&& ander) noexcept = de
 
 Installerontvangst::~Installerontvangst() = default;
 
-bool Installerontvangst::voeg_toe(std::span<const std::byte> stuk) {
-  // Nothing is added once the verdict is known: the file must hold exactly
-  // the bytes that were verified.
-  if (!bestand_ || !bestand_->bestand.geldig() || schrijffout_ || uitkomst_) return false;
-  if (!win32::schrijf_alles(bestand_->bestand.get(), stuk)) {
-    schrijffout_ = true;
-    return false;
-  }
-  verificatie_.voeg_toe(stuk);
-  return true;
-}
+bool Installerontvangst::is_open(const Bestand& bestand) { return bestand.bestand.geldig(); }
 
-Verificatie Installerontvangst::verifieer() {
-  if (!uitkomst_) {
-    // A piece that did not reach the file leaves it different from what was
-    // hashed: such a file is never verified.
-    const bool heel = !schrijffout_ && bestand_ && bestand_->bestand.geldig();
-    uitkomst_ = heel ? verificatie_.klaar() : Verificatie{Verificatie::Uitkomst::handtekening_klopt_niet};
-  }
-  return *uitkomst_;
+bool Installerontvangst::schrijf(Bestand& bestand, std::span<const std::byte> stuk) {
+  return win32::schrijf_alles(bestand.bestand.get(), stuk);
 }
 
 std::optional<Installatieplan> Installerontvangst::maak_uitvoerbaar(std::string_view doel_os, InstallatieModus modus,
