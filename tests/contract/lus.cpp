@@ -98,12 +98,13 @@ TEST_P(Contract, DelayedWorkRunsOnTheLoopOnceItsWaitHasPassed) {
   // part of the promise: a busy machine can hold the loop (or the posting
   // thread) past several deadlines, and then due work may run in any order.
   using Klok = std::chrono::steady_clock;
+  using std::chrono::milliseconds;
   Verloop verloop;
   std::mutex mutex;
-  std::vector<std::pair<std::chrono::milliseconds, Klok::duration>> gewacht;
+  std::vector<std::pair<milliseconds, Klok::duration>> gewacht;
   draai([&](Regie& r) {
     r.doe([&](platform::Platform& p) {
-      for (const auto wacht : {std::chrono::milliseconds(150), std::chrono::milliseconds(30), std::chrono::milliseconds(0)}) {
+      for (const auto wacht : {milliseconds(150), milliseconds(30), milliseconds(0)}) {
         const auto gepost = Klok::now();
         p.post_na(wacht, [&, wacht, gepost] {
           {
